@@ -152,7 +152,7 @@ void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kIncompleteReply, details);
     // A read's values past the cut stay unavailable; nothing was set.
     const Failure cut{FailureCause::ReplyCut, {}};
-    if (HeldTheReadInHand(*lacking)) {
+    if (DoneDespiteTheCut(*lacking)) {
         // The value read is stored and its read is done: the frame hears of
         // the values the reply lacked naming the command, not that value.
         Log(LogLevel::Error, details, L"");
@@ -164,7 +164,11 @@ void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,
     throw failure;
 }
 
-bool CHARTCommunicationService::HeldTheReadInHand(const std::vector<std::int32_t>& lacking) const {
+bool CHARTCommunicationService::DoneDespiteTheCut(const std::vector<std::int32_t>& lacking) const {
+    // An upload keeps every value its replies carry: one that lacks any
+    // would leave values in the stored set that no reply told.
+    if (COnlineValueLedger* ledger = OnlineLedger(); ledger && ledger->UploadReading())
+        return false;
     // The read in hand sends the command that reads its value: its reply
     // holds that value unless the value lies past the cut.
     const std::optional<std::int32_t> read = ReadInHand();

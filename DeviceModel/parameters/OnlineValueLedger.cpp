@@ -477,6 +477,11 @@ void COnlineValueLedger::UploadReplied(const std::vector<std::pair<std::int32_t,
         m_upload->told[parameterId].push_back({m_reply, bytes});
 }
 
+bool COnlineValueLedger::UploadReading() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    return m_upload && m_upload->stage == UploadTold::Stage::Reading;
+}
+
 std::vector<std::int32_t> COnlineValueLedger::UploadToReadAgain() const {
     std::vector<std::int32_t> again;
     if (!m_upload)

@@ -298,6 +298,8 @@ public:
     // A reply of the upload in hand stored these values, each with its bytes,
     // now; nothing without an upload reading.
     void UploadReplied(const std::vector<std::pair<std::int32_t, Bytes>>& told);
+    // Whether an upload is reading: begun, and neither completed nor ended.
+    bool UploadReading();
 
     // --- The engineer's edits and their writes
 

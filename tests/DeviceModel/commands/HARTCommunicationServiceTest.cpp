@@ -890,4 +890,39 @@ TEST_F(HartServiceEndToEnd, DeviceAccessNotObtainedInTimeFailsTheCommand) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// A read's reply cut short past the value read completes that read, and
+// the values it lacks are told naming the command; while an upload reads,
+// the same reply fails the read, for the cut: an upload keeps only what its
+// replies told in full.
+TEST_F(HartServiceEndToEnd, AReplyCutPastTheValueReadCompletesThatReadOnlyWhileNoUploadReads) {
+    const std::wstring unitLabel = GetLanguageText(P(test::kPressureUnits).GetLabel());
+    const struct {
+        const char* name;
+        bool upload;
+        std::vector<std::wstring> told;
+    } cases[] = {
+        {"a read of its own", false, {L"Command 1: Reply cut short"}},
+        {"a read of an upload", true, {L"Cannot read " + unitLabel + L": Reply cut short"}},
+    };
+    m_link.m_transmitter.SetReplyLengthAdjustment(-2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t told = Errors().size();
+        std::optional<COnlineValueLedger::UploadInHand> upload;
+        if (c.upload)
+            upload.emplace(m_device.m_parameters.GetOnlineValueLedger().BeginUpload());
+        const CBaseException failure =
+            test::CaughtFrom([&] { Service().ReadParameter(test::kPressureUnits); });
+        EXPECT_EQ(failure.HasError(), c.upload);
+        if (failure.HasError()) {
+            EXPECT_EQ(CauseOf(failure), FailureCause::ReplyCut);
+        }
+        const std::vector<std::wstring> errors = Errors();
+        EXPECT_EQ(std::vector<std::wstring>(errors.begin() + static_cast<std::ptrdiff_t>(told), errors.end()),
+                  c.told);
+        EXPECT_FALSE(P(test::kPressureValue).IsAvailable());
+        EXPECT_TRUE(m_device.PendingReads().empty());
+    }
+}
+
 } // namespace
