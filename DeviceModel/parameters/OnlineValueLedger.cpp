@@ -411,6 +411,9 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
     CAutoLock values(m_parameters.GetCriticalSection());
     IVirtualMemory* online = Online();
     const CBinaryBuffer* set = online ? online->GetBuffer(false) : nullptr;
+    // Told in a unit the device has left since, or before any reply told its
+    // unit: what the device holds is not known (an upload reads these again).
+    const std::vector<std::int32_t> placeless = UploadToReadAgain();
     // What its replies told; each value as its last reply told it.
     std::optional<UploadTold> upload = std::exchange(m_upload, std::nullopt);
     if (!set || !upload)
@@ -440,6 +443,10 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
         const auto replies = upload->told.find(parameterId);
         if (!place || replies == upload->told.end())
             continue;
+        if (std::ranges::find(placeless, parameterId) != placeless.end()) {
+            Unheard(parameterId);
+            continue;
+        }
         // Its bytes as the stored set keeps them (a post-read action may
         // have turned the reply's into its own form).
         const Bytes told = bytesAt(uploaded, *place);

@@ -253,7 +253,9 @@ public:
     // online set's: each value one of its replies told is told as that reply
     // tells it (as late in the run of replies, as old), and the set takes it
     // where a reply would store it; a value no reply of it told keeps the
-    // set's bytes. Call with the parameters' critical section held.
+    // set's bytes, and one still to read again (UploadInHand::ToReadAgain)
+    // keeps them as no longer known. Call with the parameters' critical
+    // section held.
     void Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read, EditStamp askedAt);
     // Whether the set shows the device's answer, told on `connection` (the
     // one open now) and unchanged since.

@@ -1276,4 +1276,80 @@ TEST_F(OnlineValueLedgerTest, AValueShowsItsUnitHeldOnlyWhileTheSetShowsTheUnitT
     }
 }
 
+// A value an upload lists whose bytes no reply of it told (the stored set
+// keeps others for it) is taken as the set knows it, never from the stored
+// set: one known before stays known as it was told, as old as that reply;
+// one never known stays not available.
+TEST_F(OnlineValueLedgerTest, AValueNoReplyOfAnUploadToldKeepsWhatTheSetKnowsAndItsAge) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    Ledger().ShowKnownOnly();
+    ASSERT_TRUE(Reply(kA, 5));
+    const std::int64_t aTold = m_set.GetParameter(kA)->GetChangeTime();
+    const std::uint8_t cShown = InSet(kC);
+    clock.Advance(9000);
+    CBinaryBuffer read = UploadReading(kB, 6);
+    for (const auto& [id, stored] : Told{{kA, 9}, {kC, 8}}) {
+        const BYTE byte = stored;
+        read.Write(
+            &byte, 1,
+            static_cast<std::uint32_t>(m_set.GetPrimitiveParameter(id)->GetValueWrapper()->GetOffset()));
+    }
+    Ledger().Uploaded(read, {kA, kB, kC}, COnlineValueLedger::Now());
+    m_set.GetBufferAdministration()->CopyFrom(read);
+    EXPECT_EQ(InSet(kA), 5);
+    EXPECT_EQ(Carries(kA), Carried(From::Device, 5));
+    EXPECT_EQ(m_set.GetParameter(kA)->GetChangeTime(), aTold) << "as old as its reply";
+    EXPECT_EQ(InSet(kC), cShown);
+    EXPECT_FALSE(Available(kC));
+    EXPECT_FALSE(IsAnswer(kC));
+    EXPECT_EQ(Carries(kB), Carried(From::Device, 6));
+}
+
+// A unit an upload told otherwise than known spares a value in it whose
+// reply came before the unit's last one, where a reply before the value's
+// told the same unit; a value told before any reply told its unit is not
+// known in any unit: the upload takes it as no longer known.
+TEST_F(OnlineValueLedgerTest, AnUploadsUnitToldAgainAfterAValueSparesItOnlyWhereItsReplyHadTheUnit) {
+    constexpr std::int32_t kUnit = 4;
+    CPrimitiveParameter& unit = test::AddPlain<CUInt8ValueWrapper>(m_set, kUnit, EUInt8);
+    m_set.GetPrimitiveParameter(kA)->SetUnitRelation(&unit);
+    m_set.GetPrimitiveParameter(kB)->SetUnitRelation(&unit);
+    using Reply = std::vector<std::pair<std::int32_t, Bytes>>;
+    const struct {
+        const char* name;
+        std::vector<Reply> replies;
+        bool aKnown;
+    } cases[] = {
+        {"the unit with A first, the unit again last", {{{kUnit, {2}}, {kA, {7}}}, {{kUnit, {2}}}}, true},
+        {"A first, the unit last", {{{kA, {7}}}, {{kUnit, {2}}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [id, value] : Told{{kUnit, 1}, {kA, 5}, {kB, 6}}) {
+            Ledger().ReplyBegins();
+            ASSERT_TRUE(this->Reply(id, value));
+        }
+        CBinaryBuffer read = *m_set.GetBuffer(false);
+        {
+            COnlineValueLedger::UploadInHand upload = Ledger().BeginUpload();
+            for (const Reply& reply : c.replies) {
+                for (const auto& [id, bytes] : reply)
+                    read.Write(bytes.data(), 1,
+                               static_cast<std::uint32_t>(
+                                   m_set.GetPrimitiveParameter(id)->GetValueWrapper()->GetOffset()));
+                Ledger().UploadReplied(reply);
+            }
+            upload.Completed();
+        }
+        // The order the upload lists them in: A's command before the unit's.
+        Ledger().Uploaded(read, {kA, kUnit}, COnlineValueLedger::Now());
+        m_set.GetBufferAdministration()->CopyFrom(read);
+        EXPECT_EQ(Carries(kUnit), Carried(From::Device, 2));
+        EXPECT_EQ(Carries(kA), Carried(c.aKnown ? From::Device : From::BeforeEdits, c.aKnown ? 7 : 5));
+        EXPECT_EQ(Available(kA), c.aKnown);
+        EXPECT_FALSE(Available(kB)) << "told in the old unit";
+    }
+}
+
 } // namespace
