@@ -128,11 +128,28 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
-    if (SaysItRan(identifier, status, reply))
+    if (SaysItRan(identifier, status, reply)) {
         StoreReply(identifier, status, reply, !m_selector->OnlyReads(command));
-    else if (mode.invalidateRefusedReply)
+        return reply;
+    }
+    if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
+    // What the device was known to hold before the command went out it holds still.
+    if (COnlineValueLedger* ledger = OnlineLedger(); ledger && SaysItRanNothing(identifier, status))
+        ledger->RanNothing();
     return reply;
+}
+
+bool CHARTCommunicationService::SaysItRanNothing(const CCommandIdentifier& identifier,
+                                                 const HARTResponseStatus& status) const {
+    // Busy says the device could not take it then, a lost or damaged answer
+    // says nothing: what it holds is not known.
+    if (!IsCommandResponse(status) || status.value == 0 || status.value == kResponseBusy)
+        return false;
+    // A refusal its table lists as an error; HART's common code for a command
+    // the device lacks, where the table does not list it.
+    const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+    return entry ? ResponseCodeClass::IsError(entry->GetType()) : status.value == kResponseNotImplemented;
 }
 
 void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,

@@ -168,6 +168,10 @@ private:
     // its table lacks while the reply carries data.
     bool SaysItRan(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                    const std::vector<std::uint8_t>& reply) const;
+    // Whether a reply that does not say it ran says the device ran none of
+    // the command: a refusal by a code of an error class, or by HART's code
+    // for a command the device lacks; never busy, nor a communication status.
+    bool SaysItRanNothing(const CCommandIdentifier& identifier, const HARTResponseStatus& status) const;
     // Stores the reply of a command the device ran; one cut short (none, or
     // too few bytes for its values) fails, decided here: a write's as an
     // incomplete reply (585), whatever its code; a read's as cut.

@@ -650,9 +650,31 @@ void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Ch
             value->write->before = known ? std::optional<Bytes>(known->bytes) : std::nullopt;
             value->write->stage = WriteStage::Carried;
         }
-    if (changes.reach == Changes::Reach::These)
-        for (const std::int32_t parameterId : changes.values)
-            Unheard(parameterId);
+    m_madeUnknownBySend.clear();
+    if (changes.reach != Changes::Reach::These)
+        return;
+    for (const std::int32_t parameterId : changes.values) {
+        const Value* value = Find(parameterId);
+        if (const Known* known = KnownNow(value))
+            m_madeUnknownBySend.push_back({parameterId, *known, value->baseIs});
+        Unheard(parameterId);
+    }
+}
+
+void COnlineValueLedger::RanNothing() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    for (MadeUnknown& was : std::exchange(m_madeUnknownBySend, {})) {
+        const Value* held = Find(was.parameterId);
+        // Told since, or known on a connection that is no longer the confirmed one: as it is.
+        if ((held && held->device) || was.known.connection != Confirmed())
+            continue;
+        Value& value = Record(was.parameterId);
+        // Its record, left with nothing in it, was dropped: the set still shows what it held.
+        if (!held && value.base == was.known.bytes)
+            value.baseIs = was.baseIs;
+        value.device = std::move(was.known);
+        MarkAvailable(was.parameterId, true);
+    }
 }
 
 bool COnlineValueLedger::IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection) {

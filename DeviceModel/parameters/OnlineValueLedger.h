@@ -234,6 +234,10 @@ public:
     // is carried, and every value it may change is unknown until a reply
     // tells it; the set marks each one not available.
     void Sent(const std::vector<std::int32_t>& carried, const Changes& changes);
+    // The command sent last was refused with a code that says the device ran
+    // none of it: each value its send made unknown that nothing told since is
+    // known again as it was, where it was known on the connection confirmed now.
+    void RanNothing();
 
     // --- Replies and uploads, under one rule
 
@@ -487,4 +491,11 @@ private:
     std::optional<std::int32_t> m_writeInHand;
     Reply m_reply;                      // the reply telling values now, or the last that did
     std::optional<UploadTold> m_upload; // none while no upload is in hand
+    // What the command sent last made unknown, as it was known (RanNothing).
+    struct MadeUnknown {
+        std::int32_t parameterId;
+        Known known;
+        Origin baseIs;
+    };
+    std::vector<MadeUnknown> m_madeUnknownBySend;
 };

@@ -1352,4 +1352,51 @@ TEST_F(OnlineValueLedgerTest, AnUploadsUnitToldAgainAfterAValueSparesItOnlyWhere
     }
 }
 
+// A command refused with a code that says the device ran none of it
+// changed nothing: what its send made unknown is known again as it was,
+// available and as old as the reply that told it; never over a value told
+// since, nor one known on another connection; and only for the command
+// sent last.
+TEST_F(OnlineValueLedgerTest, ACommandThatRanNothingLeavesKnownWhatItsSendMadeUnknown) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    const struct {
+        const char* name;
+        std::function<void()> between; // after the send, before the refusal
+        std::vector<std::int32_t> known;
+    } cases[] = {
+        {"nothing between", [] {}, {kA, kB}},
+        {"B told since", [&] { Reply(kB, 7); }, {kA, kB}},
+        {"another command sent since",
+         [&] {
+             Ledger().Sent({}, {Reach::Nothing, {}});
+         },
+         {}},
+        {"another connection confirmed since", [&] { ++m_connection; }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_connection = kConnection;
+        Ledger().ShowKnownOnly();
+        ASSERT_TRUE(Reply(kA, 5));
+        ASSERT_TRUE(Reply(kB, 6));
+        const std::int64_t aTold = m_set.GetParameter(kA)->GetChangeTime();
+        clock.Advance(4000);
+        Ledger().Sent({kA}, {Reach::These, {kA, kB, kC}});
+        ASSERT_FALSE(Available(kA));
+        c.between();
+        Ledger().RanNothing();
+        for (const std::int32_t id : {kA, kB}) {
+            const bool known = std::ranges::find(c.known, id) != c.known.end();
+            EXPECT_EQ(Available(id), known) << id;
+            EXPECT_EQ(IsAnswer(id), known && m_connection == kConnection) << id;
+        }
+        if (!c.known.empty()) {
+            EXPECT_EQ(Carries(kA), Carried(From::Device, 5));
+            EXPECT_EQ(m_set.GetParameter(kA)->GetChangeTime(), aTold);
+        }
+        EXPECT_FALSE(Available(kC)) << "never known";
+    }
+}
+
 } // namespace

@@ -1955,3 +1955,44 @@ TEST_F(ValuesChangedUnheard, AnOnlinePrintoutPrintsNoNumberUnderAUnitItWasNotTol
         }
     }
 }
+
+// The device refuses a unit write with a code that says it ran none of it
+// (write protected, an error its table lists; or HART's code for a command
+// it lacks): it changed nothing, so the range, the sensor limits and the
+// trim points the DTM knew stay known, shown as the device's. An answer
+// that leaves open whether it ran (busy to the last try, a code the command
+// does not list) leaves them to be read again.
+TEST_F(ValuesChangedUnheard, AUnitWriteTheDeviceRefusedLeavesWhatItWouldHaveChangedKnown) {
+    constexpr std::uint8_t kCodeNoCommandLists = 99;
+    const std::vector<LONG> inTheUnit = {kUpperRange,       kLowerRange,     kUpperSensorLimit,
+                                         kLowerSensorLimit, kLowerTrimPoint, kUpperTrimPoint};
+    const struct {
+        const char* name;
+        std::uint8_t code;
+        int times;
+        bool ranNothing;
+    } cases[] = {
+        {"write protected", fixtures::kRcWriteProtected, 1, true},
+        {"a command the device lacks", fixtures::kRcCommandNotImplemented, 1, true},
+        {"busy to the last try", fixtures::kRcBusy, 12, false},
+        {"a code the command does not list", kCodeNoCommandLists, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const LONG id : {kUpperRange, kUpperSensorLimit, kUpperTrimPoint})
+            Read(id, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(AvailableInDescriptions(inTheUnit), inTheUnit);
+        m_transmitter.AnswerResponseCodeTo(kWriteUnit, c.code, c.times);
+        const std::size_t before = OutcomesSoFar();
+        Edit(kPressureUnits, L"7");
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        WaitUntilSettled();
+        ASSERT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{kKilopascal}) << "nothing changed";
+        EXPECT_EQ(AvailableInDescriptions(inTheUnit), c.ranNothing ? inTheUnit : std::vector<LONG>{});
+        EXPECT_EQ(AvailableInViewData(inTheUnit), c.ranNothing ? inTheUnit : std::vector<LONG>{});
+        if (c.ranNothing) {
+            EXPECT_NEAR(OnlineNumber(kUpperRange), m_transmitter.FloatValue("upperRange_value"), 0.001);
+        }
+    }
+}
