@@ -1996,3 +1996,38 @@ TEST_F(ValuesChangedUnheard, AUnitWriteTheDeviceRefusedLeavesWhatItWouldHaveChan
         }
     }
 }
+
+// A window asks to read a value while an upload runs, before the upload's
+// reply tells it (the o-ring material, which the upload reads last, asked at
+// its first read), and the device holds another value than the DTM knew:
+// the upload's reply serves the read, which sends nothing of its own, and
+// the window hears the value received, shown as the device holds it.
+TEST_F(ValuesChangedUnheard, AReadAskedDuringAnUploadBeforeItsValuesReplyIsServedByItAndHeardReceived) {
+    constexpr LONG kORingMaterial = 60;
+    constexpr std::uint8_t kReadWorkingLimits = 237;
+    Read(kORingMaterial, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kORingMaterial));
+    const std::uint8_t held = m_transmitter.Value("o_ring_material").at(0) == 12 ? 13 : 12;
+    m_transmitter.SetValue("o_ring_material", {held});
+    const auto heard = HeardReceived(kORingMaterial);
+    m_transmitter.SetAnotherMastersTurn(
+        [this, once = std::make_shared<std::once_flag>()](std::uint8_t answered) {
+            if (answered == kReadWorkingLimits)
+                std::call_once(*once, [&] {
+                    EXPECT_EQ(Ui().EditAction(2, 4, std::to_wstring(kORingMaterial)), L"TRUE");
+                });
+        });
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    WaitUntilSettled();
+    m_transmitter.SetAnotherMastersTurn(nullptr);
+    const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()),
+              std::vector<int>(kUploadExchanges.begin(), kUploadExchanges.end()))
+        << "the upload's exchanges and nothing after them";
+    ASSERT_NO_FATAL_FAILURE(AllHeard());
+    EXPECT_GT(HeardReceived(kORingMaterial), heard);
+    EXPECT_EQ(OnlineValue(kORingMaterial), std::to_wstring(held));
+    EXPECT_TRUE(ShownAvailable(kORingMaterial));
+}
