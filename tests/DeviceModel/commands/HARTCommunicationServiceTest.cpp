@@ -925,4 +925,43 @@ TEST_F(HartServiceEndToEnd, AReplyCutPastTheValueReadCompletesThatReadOnlyWhileN
     }
 }
 
+// A command that may change every value (one a method sends, answered
+// once, no retry) makes them unknown as it goes out. A refusal whose code
+// says the device ran none of it (an error its table lists, HART's code for
+// a command it lacks) leaves them known as before; busy, a code the command
+// does not list and an answer lost on its way leave them unknown.
+TEST_F(HartServiceEndToEnd, OnlyARefusalThatSaysTheDeviceRanNothingLeavesKnownWhatTheCommandMayHaveChanged) {
+    constexpr std::uint8_t kWriteMessage = 17;
+    const struct {
+        const char* name;
+        std::function<void()> answer;
+        bool known;
+    } cases[] = {
+        {"write protected, an error its table lists",
+         [&] { m_link.m_transmitter.AnswerResponseCodeTo(kWriteMessage, fixtures::kRcWriteProtected, 1); },
+         true},
+        {"a command the device lacks",
+         [&] {
+             m_link.m_transmitter.AnswerResponseCodeTo(kWriteMessage, fixtures::kRcCommandNotImplemented, 1);
+         },
+         true},
+        {"busy", [&] { m_link.m_transmitter.AnswerResponseCodeTo(kWriteMessage, fixtures::kRcBusy, 1); },
+         false},
+        {"a code the command does not list",
+         [&] { m_link.m_transmitter.AnswerResponseCodeTo(kWriteMessage, 99, 1); }, false},
+        {"the answer lost", [&] { m_link.m_transmitter.LoseRepliesTo(kWriteMessage, 0x28, 1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Service().ReadParameter(test::kPressureValue);
+        Service().ReadParameter(test::kMessage);
+        ASSERT_TRUE(P(test::kPressureValue).IsAvailable());
+        c.answer();
+        HARTResponseStatus status;
+        test::CaughtFrom([&] { Service().ExecuteCommandWithReply({kWriteMessage, 0}, status); });
+        EXPECT_EQ(P(test::kPressureValue).IsAvailable(), c.known);
+        EXPECT_EQ(P(test::kPressureUnits).IsAvailable(), c.known);
+    }
+}
+
 } // namespace

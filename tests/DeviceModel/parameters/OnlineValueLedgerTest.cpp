@@ -1364,15 +1364,17 @@ TEST_F(OnlineValueLedgerTest, ACommandThatRanNothingLeavesKnownWhatItsSendMadeUn
         const char* name;
         std::function<void()> between; // after the send, before the refusal
         std::vector<std::int32_t> known;
+        std::uint8_t b; // what is known of B then
     } cases[] = {
-        {"nothing between", [] {}, {kA, kB}},
-        {"B told since", [&] { Reply(kB, 7); }, {kA, kB}},
+        {"nothing between", [] {}, {kA, kB}, 6},
+        {"B told since", [&] { Reply(kB, 7); }, {kA, kB}, 7},
         {"another command sent since",
          [&] {
              Ledger().Sent({}, {Reach::Nothing, {}});
          },
-         {}},
-        {"another connection confirmed since", [&] { ++m_connection; }, {}},
+         {},
+         0},
+        {"another connection confirmed since", [&] { ++m_connection; }, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1393,6 +1395,7 @@ TEST_F(OnlineValueLedgerTest, ACommandThatRanNothingLeavesKnownWhatItsSendMadeUn
         }
         if (!c.known.empty()) {
             EXPECT_EQ(Carries(kA), Carried(From::Device, 5));
+            EXPECT_EQ(Carries(kB), Carried(From::Device, c.b));
             EXPECT_EQ(m_set.GetParameter(kA)->GetChangeTime(), aTold);
         }
         EXPECT_FALSE(Available(kC)) << "never known";

@@ -1997,26 +1997,37 @@ TEST_F(ValuesChangedUnheard, AUnitWriteTheDeviceRefusedLeavesWhatItWouldHaveChan
     }
 }
 
-// A window asks to read a value while an upload runs, before the upload's
-// reply tells it (the o-ring material, which the upload reads last, asked at
-// its first read), and the device holds another value than the DTM knew:
-// the upload's reply serves the read, which sends nothing of its own, and
-// the window hears the value received, shown as the device holds it.
+// A window asks to read values while an upload runs, before the upload's
+// replies tell them (the o-ring material, which the upload reads last, and
+// the damping, asked at its first read), and the device holds another
+// o-ring material than the DTM knew: the upload's replies serve the reads,
+// which send nothing of their own, and the window hears each value the
+// reads store received, shown as the device holds it; not the upper range
+// value, which the damping's read stores too, typed meanwhile: the set shows
+// the entry, no answer of the device.
 TEST_F(ValuesChangedUnheard, AReadAskedDuringAnUploadBeforeItsValuesReplyIsServedByItAndHeardReceived) {
     constexpr LONG kORingMaterial = 60;
     constexpr std::uint8_t kReadWorkingLimits = 237;
-    Read(kORingMaterial, L"v1");
+    for (const LONG id : {kORingMaterial, kDamping})
+        Read(id, L"v1");
     WaitUntilSettled();
     ASSERT_TRUE(ShownAvailable(kORingMaterial));
     const std::uint8_t held = m_transmitter.Value("o_ring_material").at(0) == 12 ? 13 : 12;
     m_transmitter.SetValue("o_ring_material", {held});
-    const auto heard = HeardReceived(kORingMaterial);
+    const auto heard = [&] {
+        return std::vector<std::ptrdiff_t>{HeardReceived(kORingMaterial), HeardReceived(kDamping),
+                                           HeardReceived(kUpperRange)};
+    };
+    const std::vector<std::ptrdiff_t> before = heard();
     m_transmitter.SetAnotherMastersTurn(
         [this, once = std::make_shared<std::once_flag>()](std::uint8_t answered) {
-            if (answered == kReadWorkingLimits)
-                std::call_once(*once, [&] {
-                    EXPECT_EQ(Ui().EditAction(2, 4, std::to_wstring(kORingMaterial)), L"TRUE");
-                });
+            if (answered != kReadWorkingLimits)
+                return;
+            std::call_once(*once, [&] {
+                for (const LONG id : {kORingMaterial, kDamping})
+                    EXPECT_EQ(Ui().EditAction(2, 4, std::to_wstring(id)), L"TRUE");
+                Accept(kUpperRange, L"150");
+            });
         });
     const std::size_t sent = m_transmitter.ReceivedCommands().size();
     ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
@@ -2027,7 +2038,10 @@ TEST_F(ValuesChangedUnheard, AReadAskedDuringAnUploadBeforeItsValuesReplyIsServe
               std::vector<int>(kUploadExchanges.begin(), kUploadExchanges.end()))
         << "the upload's exchanges and nothing after them";
     ASSERT_NO_FATAL_FAILURE(AllHeard());
-    EXPECT_GT(HeardReceived(kORingMaterial), heard);
+    const std::vector<std::ptrdiff_t> after = heard();
+    EXPECT_GT(after[0], before[0]) << "the o-ring material";
+    EXPECT_GT(after[1], before[1]) << "the damping";
+    EXPECT_EQ(after[2], before[2]) << "the upper range value typed";
     EXPECT_EQ(OnlineValue(kORingMaterial), std::to_wstring(held));
     EXPECT_TRUE(ShownAvailable(kORingMaterial));
 }
