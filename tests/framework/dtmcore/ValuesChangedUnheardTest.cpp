@@ -1997,9 +1997,10 @@ TEST_F(ValuesChangedUnheard, AUnitWriteTheDeviceRefusedLeavesWhatItWouldHaveChan
     }
 }
 
-// A window asks to read values while an upload runs, before the upload's
-// replies tell them (the o-ring material, which the upload reads last, and
-// the damping, asked at its first read), and the device holds another
+// A window asks to read values while an upload runs, after some of its
+// replies and before those that tell the values (the o-ring material, which
+// the upload reads last, and the damping, asked at its read of the trim
+// points), and the device holds another
 // o-ring material than the DTM knew: the upload's replies serve the reads,
 // which send nothing of their own, and the window hears each value the
 // reads store received, shown as the device holds it; not the upper range
@@ -2007,7 +2008,6 @@ TEST_F(ValuesChangedUnheard, AUnitWriteTheDeviceRefusedLeavesWhatItWouldHaveChan
 // the entry, no answer of the device.
 TEST_F(ValuesChangedUnheard, AReadAskedDuringAnUploadBeforeItsValuesReplyIsServedByItAndHeardReceived) {
     constexpr LONG kORingMaterial = 60;
-    constexpr std::uint8_t kReadWorkingLimits = 237;
     for (const LONG id : {kORingMaterial, kDamping})
         Read(id, L"v1");
     WaitUntilSettled();
@@ -2021,7 +2021,7 @@ TEST_F(ValuesChangedUnheard, AReadAskedDuringAnUploadBeforeItsValuesReplyIsServe
     const std::vector<std::ptrdiff_t> before = heard();
     m_transmitter.SetAnotherMastersTurn(
         [this, once = std::make_shared<std::once_flag>()](std::uint8_t answered) {
-            if (answered != kReadWorkingLimits)
+            if (answered != kReadTrimPoints)
                 return;
             std::call_once(*once, [&] {
                 for (const LONG id : {kORingMaterial, kDamping})
