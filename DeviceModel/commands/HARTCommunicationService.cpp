@@ -144,7 +144,7 @@ bool CHARTCommunicationService::SaysItRanNothing(const CCommandIdentifier& ident
                                                  const HARTResponseStatus& status) const {
     // Busy says the device could not take it then, a lost or damaged answer
     // says nothing: what it holds is not known.
-    if (!IsCommandResponse(status) || status.value == 0 || status.value == kResponseBusy)
+    if (!IsCommandResponse(status) || status.value == kResponseBusy)
         return false;
     // A refusal its table lists as an error; HART's common code for a command
     // the device lacks, where the table does not list it.
