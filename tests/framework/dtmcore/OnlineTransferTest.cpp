@@ -940,3 +940,31 @@ TEST_F(OnlineTransfer, AnUploadWhoseReplyIsCutShortFailsOnceAndStoresNothing) {
         EXPECT_EQ(Offline(60).GetUInt8(), material);
     }
 }
+
+// A download's read after a write (the trim points, read again after the
+// unit written) whose reply is cut short past the value it was sent for
+// keeps the outcome of any read of its own: that read is done, the frame
+// hears once, naming the command, that the values the reply lacked were
+// not read, and the download, which stores none of what its reads tell as
+// a transfer's values, completes.
+TEST_F(OnlineTransfer, ADownloadsReadAfterAWriteCutPastItsValueIsDoneAndTheDownloadCompletes) {
+    constexpr std::uint8_t kReadTrimPoints = 129;
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 1), L"U0 true");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const std::size_t messages = ErrorMessages().size();
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    m_transmitter.SetReplyFilter(fixtures::CutTheNextReplyTo(kReadTrimPoints, 9));
+
+    EXPECT_EQ(Download(L"D1"), L"TRUE");
+    EXPECT_EQ(AwaitFrameEvent(L"OnDownloadFinished", 1), L"D1 true");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    m_transmitter.SetReplyFilter(nullptr);
+    const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::ranges::count(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end(), kReadTrimPoints),
+              1);
+    const Texts errors = ErrorMessages();
+    EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(messages), errors.end()),
+              Texts{FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kReadTrimPoints},
+                                       TextOf(FailureCause::ReplyCut))});
+}
