@@ -128,11 +128,28 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
-    if (SaysItRan(identifier, status, reply))
+    if (SaysItRan(identifier, status, reply)) {
         StoreReply(identifier, status, reply, !m_selector->OnlyReads(command));
-    else if (mode.invalidateRefusedReply)
+        return reply;
+    }
+    if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
+    // What the device was known to hold before the command went out it holds still.
+    if (COnlineValueLedger* ledger = OnlineLedger(); ledger && SaysItRanNothing(identifier, status))
+        ledger->RanNothing();
     return reply;
+}
+
+bool CHARTCommunicationService::SaysItRanNothing(const CCommandIdentifier& identifier,
+                                                 const HARTResponseStatus& status) const {
+    // Busy says the device could not take it then, a lost or damaged answer
+    // says nothing: what it holds is not known.
+    if (!IsCommandResponse(status) || status.value == kResponseBusy)
+        return false;
+    // A refusal its table lists as an error; HART's common code for a command
+    // the device lacks, where the table does not list it.
+    const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+    return entry ? ResponseCodeClass::IsError(entry->GetType()) : status.value == kResponseNotImplemented;
 }
 
 void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,
@@ -152,7 +169,7 @@ void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kIncompleteReply, details);
     // A read's values past the cut stay unavailable; nothing was set.
     const Failure cut{FailureCause::ReplyCut, {}};
-    if (HeldTheReadInHand(*lacking)) {
+    if (DoneDespiteTheCut(*lacking)) {
         // The value read is stored and its read is done: the frame hears of
         // the values the reply lacked naming the command, not that value.
         Log(LogLevel::Error, details, L"");
@@ -164,7 +181,11 @@ void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,
     throw failure;
 }
 
-bool CHARTCommunicationService::HeldTheReadInHand(const std::vector<std::int32_t>& lacking) const {
+bool CHARTCommunicationService::DoneDespiteTheCut(const std::vector<std::int32_t>& lacking) const {
+    // An upload keeps every value its replies carry: one that lacks any
+    // would leave values in the stored set that no reply told.
+    if (COnlineValueLedger* ledger = OnlineLedger(); ledger && ledger->UploadReading())
+        return false;
     // The read in hand sends the command that reads its value: its reply
     // holds that value unless the value lies past the cut.
     const std::optional<std::int32_t> read = ReadInHand();

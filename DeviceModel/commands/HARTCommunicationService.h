@@ -168,16 +168,22 @@ private:
     // its table lacks while the reply carries data.
     bool SaysItRan(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                    const std::vector<std::uint8_t>& reply) const;
+    // Whether a reply that does not say it ran says the device ran none of
+    // the command: a refusal by a code of an error class, or by HART's code
+    // for a command the device lacks; never busy, nor a communication status.
+    bool SaysItRanNothing(const CCommandIdentifier& identifier, const HARTResponseStatus& status) const;
     // Stores the reply of a command the device ran; one cut short (none, or
     // too few bytes for its values) fails, decided here: a write's as an
     // incomplete reply (585), whatever its code; a read's as cut.
     // A read's reply cut short that holds the value whose read is in hand
-    // fails nothing: that read is done, and the values it lacks are told
-    // naming the command.
+    // fails nothing, unless an upload reads (DoneDespiteTheCut): that read
+    // is done, and the values it lacks are told naming the command.
     void StoreReply(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                     const std::vector<std::uint8_t>& reply, bool writes);
-    // Whether a read is in hand whose value is not one of those the reply lacks.
-    bool HeldTheReadInHand(const std::vector<std::int32_t>& lacking) const;
+    // Whether the read in hand is done although its reply lacks these values:
+    // a read is in hand whose value is not one of them, and no upload reads
+    // (an upload completes only once its replies told every value they carry).
+    bool DoneDespiteTheCut(const std::vector<std::int32_t>& lacking) const;
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;
     CCommandIdentifier IdentifierForParameter(std::int32_t parameterId, bool write);
     // A raw command a user interface asked for: one the device's table lacks

@@ -411,6 +411,9 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
     CAutoLock values(m_parameters.GetCriticalSection());
     IVirtualMemory* online = Online();
     const CBinaryBuffer* set = online ? online->GetBuffer(false) : nullptr;
+    // Told in a unit the device has left since, or before any reply told its
+    // unit: what the device holds is not known (an upload reads these again).
+    const std::vector<std::int32_t> placeless = UploadToReadAgain();
     // What its replies told; each value as its last reply told it.
     std::optional<UploadTold> upload = std::exchange(m_upload, std::nullopt);
     if (!set || !upload)
@@ -440,6 +443,10 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
         const auto replies = upload->told.find(parameterId);
         if (!place || replies == upload->told.end())
             continue;
+        if (std::ranges::find(placeless, parameterId) != placeless.end()) {
+            Unheard(parameterId);
+            continue;
+        }
         // Its bytes as the stored set keeps them (a post-read action may
         // have turned the reply's into its own form).
         const Bytes told = bytesAt(uploaded, *place);
@@ -475,6 +482,11 @@ void COnlineValueLedger::UploadReplied(const std::vector<std::pair<std::int32_t,
     m_reply = Reply{m_reply.mark + 1, CParameterBase::Now()};
     for (const auto& [parameterId, bytes] : told)
         m_upload->told[parameterId].push_back({m_reply, bytes});
+}
+
+bool COnlineValueLedger::UploadReading() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    return m_upload && m_upload->stage == UploadTold::Stage::Reading;
 }
 
 std::vector<std::int32_t> COnlineValueLedger::UploadToReadAgain() const {
@@ -638,9 +650,31 @@ void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Ch
             value->write->before = known ? std::optional<Bytes>(known->bytes) : std::nullopt;
             value->write->stage = WriteStage::Carried;
         }
-    if (changes.reach == Changes::Reach::These)
-        for (const std::int32_t parameterId : changes.values)
-            Unheard(parameterId);
+    m_madeUnknownBySend.clear();
+    if (changes.reach != Changes::Reach::These)
+        return;
+    for (const std::int32_t parameterId : changes.values) {
+        const Value* value = Find(parameterId);
+        if (const Known* known = KnownNow(value))
+            m_madeUnknownBySend.push_back({parameterId, *known, value->baseIs});
+        Unheard(parameterId);
+    }
+}
+
+void COnlineValueLedger::RanNothing() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    for (MadeUnknown& was : std::exchange(m_madeUnknownBySend, {})) {
+        const Value* held = Find(was.parameterId);
+        // Told since, or known on a connection that is no longer the confirmed one: as it is.
+        if ((held && held->device) || was.known.connection != Confirmed())
+            continue;
+        Value& value = Record(was.parameterId);
+        // Its record, left with nothing in it, was dropped: the set still shows what it held.
+        if (!held && value.base == was.known.bytes)
+            value.baseIs = was.baseIs;
+        value.device = std::move(was.known);
+        MarkAvailable(was.parameterId, true);
+    }
 }
 
 bool COnlineValueLedger::IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection) {

@@ -6,8 +6,8 @@
 // action's). The set shows the top of these; the rest waits beneath it.
 // What the device holds is known only from a reply (or an upload) of the
 // connection confirmed now: a command that may change a value makes it
-// unknown when it is sent (Sent), and another connection confirmed knows
-// nothing yet. It alone marks a value of the set available, exactly while
+// unknown when it is sent (Sent), unless the device's refusal says it ran
+// none of it (RanNothing), and another connection confirmed knows nothing yet. It alone marks a value of the set available, exactly while
 // it is known (a failed read, or a method's result left over it, may mark a
 // known one not available too); it
 // marks every other not available at the start (ShowKnownOnly) and from
@@ -234,6 +234,10 @@ public:
     // is carried, and every value it may change is unknown until a reply
     // tells it; the set marks each one not available.
     void Sent(const std::vector<std::int32_t>& carried, const Changes& changes);
+    // The command sent last was refused with a code that says the device ran
+    // none of it: each value its send made unknown that nothing told since is
+    // known again as it was, where it was known on the connection confirmed now.
+    void RanNothing();
 
     // --- Replies and uploads, under one rule
 
@@ -253,7 +257,9 @@ public:
     // online set's: each value one of its replies told is told as that reply
     // tells it (as late in the run of replies, as old), and the set takes it
     // where a reply would store it; a value no reply of it told keeps the
-    // set's bytes. Call with the parameters' critical section held.
+    // set's bytes, and one still to read again (UploadInHand::ToReadAgain)
+    // keeps them as no longer known. Call with the parameters' critical
+    // section held.
     void Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read, EditStamp askedAt);
     // Whether the set shows the device's answer, told on `connection` (the
     // one open now) and unchanged since.
@@ -298,6 +304,8 @@ public:
     // A reply of the upload in hand stored these values, each with its bytes,
     // now; nothing without an upload reading.
     void UploadReplied(const std::vector<std::pair<std::int32_t, Bytes>>& told);
+    // Whether an upload is reading: begun, and neither completed nor ended.
+    bool UploadReading();
 
     // --- The engineer's edits and their writes
 
@@ -483,4 +491,11 @@ private:
     std::optional<std::int32_t> m_writeInHand;
     Reply m_reply;                      // the reply telling values now, or the last that did
     std::optional<UploadTold> m_upload; // none while no upload is in hand
+    // What the command sent last made unknown, as it was known (RanNothing).
+    struct MadeUnknown {
+        std::int32_t parameterId;
+        Known known;
+        Origin baseIs;
+    };
+    std::vector<MadeUnknown> m_madeUnknownBySend;
 };

@@ -611,6 +611,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     // What the read would store is known since it was asked: no read goes out for it.
     if (editAction == kRead && m_core.ReadAtItsTurn(SignedNumber(data)) == CAskedReads::Goes::ServedSince) {
         ReleaseReadNotSent(request);
+        TellServedRead(SignedNumber(data));
         return true;
     }
     std::unique_ptr<CommunicationRequest> exchange;
@@ -656,6 +657,22 @@ void CEditSessions::ReleaseReadNotSent(const CommandRequest& request) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     if (ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr)
         optimizer->ReleaseReadCommand(SignedNumber(request.data));
+}
+
+void CEditSessions::TellServedRead(std::int32_t parameterId) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    ICommunication* communication = model ? model->GetCommunicationService() : nullptr;
+    IParameters* parameters = model ? model->GetParameters() : nullptr;
+    IVirtualMemory* online = parameters ? parameters->GetMemory(kOnlineParameterSet) : nullptr;
+    COnlineValueLedger* ledger = m_core.GetOnlineValueLedger();
+    if (!communication || !online || !ledger)
+        return;
+    const std::uint32_t connection = communication->CurrentConnection();
+    const std::vector<std::int32_t> stores = communication->ValuesReadWith(parameterId);
+    CAutoLock values(parameters->GetCriticalSection());
+    for (const std::int32_t id : stores)
+        if (ledger->IsDevicesAnswer(id, connection))
+            online->NotifyControls(ToCode(UINotificationCode::ParameterRead), std::to_wstring(id));
 }
 
 void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId,

@@ -178,6 +178,10 @@ private:
     // A read the identity check kept from the device covers its command no
     // more: later reads of it go to the device again.
     void ReleaseReadNotSent(const CommandRequest& request);
+    // A reply after the read was asked told every value it stores (an
+    // upload's among them): the windows hear each one the set shows as the
+    // device's answer received, as they would from the read's own reply.
+    void TellServedRead(std::int32_t parameterId);
     // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
     // reach.
     // `sent`: whether the write left the queue; `typed`: the edit it was queued with.

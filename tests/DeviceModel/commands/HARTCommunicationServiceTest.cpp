@@ -890,4 +890,78 @@ TEST_F(HartServiceEndToEnd, DeviceAccessNotObtainedInTimeFailsTheCommand) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// A read's reply cut short past the value read completes that read, and
+// the values it lacks are told naming the command; while an upload reads,
+// the same reply fails the read, for the cut: an upload keeps only what its
+// replies told in full.
+TEST_F(HartServiceEndToEnd, AReplyCutPastTheValueReadCompletesThatReadOnlyWhileNoUploadReads) {
+    const std::wstring unitLabel = GetLanguageText(P(test::kPressureUnits).GetLabel());
+    const struct {
+        const char* name;
+        bool upload;
+        std::vector<std::wstring> told;
+    } cases[] = {
+        {"a read of its own", false, {L"Command 1: Reply cut short"}},
+        {"a read of an upload", true, {L"Cannot read " + unitLabel + L": Reply cut short"}},
+    };
+    m_link.m_transmitter.SetReplyLengthAdjustment(-2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t told = Errors().size();
+        std::optional<COnlineValueLedger::UploadInHand> upload;
+        if (c.upload)
+            upload.emplace(m_device.m_parameters.GetOnlineValueLedger().BeginUpload());
+        const CBaseException failure =
+            test::CaughtFrom([&] { Service().ReadParameter(test::kPressureUnits); });
+        EXPECT_EQ(failure.HasError(), c.upload);
+        if (failure.HasError()) {
+            EXPECT_EQ(CauseOf(failure), FailureCause::ReplyCut);
+        }
+        const std::vector<std::wstring> errors = Errors();
+        EXPECT_EQ(std::vector<std::wstring>(errors.begin() + static_cast<std::ptrdiff_t>(told), errors.end()),
+                  c.told);
+        EXPECT_FALSE(P(test::kPressureValue).IsAvailable());
+        EXPECT_TRUE(m_device.PendingReads().empty());
+    }
+}
+
+// A command that may change every value (one a method sends, answered
+// once, no retry) makes them unknown as it goes out. A refusal whose code
+// says the device ran none of it (an error its table lists, HART's code for
+// a command it lacks) leaves them known as before; busy, a code the command
+// does not list and an answer lost on its way leave them unknown.
+TEST_F(HartServiceEndToEnd, OnlyARefusalThatSaysTheDeviceRanNothingLeavesKnownWhatTheCommandMayHaveChanged) {
+    constexpr std::uint8_t kWriteMessage = 17;
+    const struct {
+        const char* name;
+        std::function<void()> answer;
+        bool known;
+    } cases[] = {
+        {"write protected, an error its table lists",
+         [&] { m_link.m_transmitter.AnswerResponseCodeTo(kWriteMessage, fixtures::kRcWriteProtected, 1); },
+         true},
+        {"a command the device lacks",
+         [&] {
+             m_link.m_transmitter.AnswerResponseCodeTo(kWriteMessage, fixtures::kRcCommandNotImplemented, 1);
+         },
+         true},
+        {"busy", [&] { m_link.m_transmitter.AnswerResponseCodeTo(kWriteMessage, fixtures::kRcBusy, 1); },
+         false},
+        {"a code the command does not list",
+         [&] { m_link.m_transmitter.AnswerResponseCodeTo(kWriteMessage, 99, 1); }, false},
+        {"the answer lost", [&] { m_link.m_transmitter.LoseRepliesTo(kWriteMessage, 0x28, 1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Service().ReadParameter(test::kPressureValue);
+        Service().ReadParameter(test::kMessage);
+        ASSERT_TRUE(P(test::kPressureValue).IsAvailable());
+        c.answer();
+        HARTResponseStatus status;
+        test::CaughtFrom([&] { Service().ExecuteCommandWithReply({kWriteMessage, 0}, status); });
+        EXPECT_EQ(P(test::kPressureValue).IsAvailable(), c.known);
+        EXPECT_EQ(P(test::kPressureUnits).IsAvailable(), c.known);
+    }
+}
+
 } // namespace

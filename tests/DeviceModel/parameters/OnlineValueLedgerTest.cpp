@@ -1276,4 +1276,130 @@ TEST_F(OnlineValueLedgerTest, AValueShowsItsUnitHeldOnlyWhileTheSetShowsTheUnitT
     }
 }
 
+// A value an upload lists whose bytes no reply of it told (the stored set
+// keeps others for it) is taken as the set knows it, never from the stored
+// set: one known before stays known as it was told, as old as that reply;
+// one never known stays not available.
+TEST_F(OnlineValueLedgerTest, AValueNoReplyOfAnUploadToldKeepsWhatTheSetKnowsAndItsAge) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    Ledger().ShowKnownOnly();
+    ASSERT_TRUE(Reply(kA, 5));
+    const std::int64_t aTold = m_set.GetParameter(kA)->GetChangeTime();
+    const std::uint8_t cShown = InSet(kC);
+    clock.Advance(9000);
+    CBinaryBuffer read = UploadReading(kB, 6);
+    for (const auto& [id, stored] : Told{{kA, 9}, {kC, 8}}) {
+        const BYTE byte = stored;
+        read.Write(
+            &byte, 1,
+            static_cast<std::uint32_t>(m_set.GetPrimitiveParameter(id)->GetValueWrapper()->GetOffset()));
+    }
+    Ledger().Uploaded(read, {kA, kB, kC}, COnlineValueLedger::Now());
+    m_set.GetBufferAdministration()->CopyFrom(read);
+    EXPECT_EQ(InSet(kA), 5);
+    EXPECT_EQ(Carries(kA), Carried(From::Device, 5));
+    EXPECT_EQ(m_set.GetParameter(kA)->GetChangeTime(), aTold) << "as old as its reply";
+    EXPECT_EQ(InSet(kC), cShown);
+    EXPECT_FALSE(Available(kC));
+    EXPECT_FALSE(IsAnswer(kC));
+    EXPECT_EQ(Carries(kB), Carried(From::Device, 6));
+}
+
+// A unit an upload told otherwise than known spares a value in it whose
+// reply came before the unit's last one, where a reply before the value's
+// told the same unit; a value told before any reply told its unit is not
+// known in any unit: the upload takes it as no longer known.
+TEST_F(OnlineValueLedgerTest, AnUploadsUnitToldAgainAfterAValueSparesItOnlyWhereItsReplyHadTheUnit) {
+    constexpr std::int32_t kUnit = 4;
+    CPrimitiveParameter& unit = test::AddPlain<CUInt8ValueWrapper>(m_set, kUnit, EUInt8);
+    m_set.GetPrimitiveParameter(kA)->SetUnitRelation(&unit);
+    m_set.GetPrimitiveParameter(kB)->SetUnitRelation(&unit);
+    using Reply = std::vector<std::pair<std::int32_t, Bytes>>;
+    const struct {
+        const char* name;
+        std::vector<Reply> replies;
+        bool aKnown;
+    } cases[] = {
+        {"the unit with A first, the unit again last", {{{kUnit, {2}}, {kA, {7}}}, {{kUnit, {2}}}}, true},
+        {"A first, the unit last", {{{kA, {7}}}, {{kUnit, {2}}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [id, value] : Told{{kUnit, 1}, {kA, 5}, {kB, 6}}) {
+            Ledger().ReplyBegins();
+            ASSERT_TRUE(this->Reply(id, value));
+        }
+        CBinaryBuffer read = *m_set.GetBuffer(false);
+        {
+            COnlineValueLedger::UploadInHand upload = Ledger().BeginUpload();
+            for (const Reply& reply : c.replies) {
+                for (const auto& [id, bytes] : reply)
+                    read.Write(bytes.data(), 1,
+                               static_cast<std::uint32_t>(
+                                   m_set.GetPrimitiveParameter(id)->GetValueWrapper()->GetOffset()));
+                Ledger().UploadReplied(reply);
+            }
+            upload.Completed();
+        }
+        // The order the upload lists them in: A's command before the unit's.
+        Ledger().Uploaded(read, {kA, kUnit}, COnlineValueLedger::Now());
+        m_set.GetBufferAdministration()->CopyFrom(read);
+        EXPECT_EQ(Carries(kUnit), Carried(From::Device, 2));
+        EXPECT_EQ(Carries(kA), Carried(c.aKnown ? From::Device : From::BeforeEdits, c.aKnown ? 7 : 5));
+        EXPECT_EQ(Available(kA), c.aKnown);
+        EXPECT_FALSE(Available(kB)) << "told in the old unit";
+    }
+}
+
+// A command refused with a code that says the device ran none of it
+// changed nothing: what its send made unknown is known again as it was,
+// available and as old as the reply that told it; never over a value told
+// since, nor one known on another connection; and only for the command
+// sent last.
+TEST_F(OnlineValueLedgerTest, ACommandThatRanNothingLeavesKnownWhatItsSendMadeUnknown) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    const struct {
+        const char* name;
+        std::function<void()> between; // after the send, before the refusal
+        std::vector<std::int32_t> known;
+        std::uint8_t b; // what is known of B then
+    } cases[] = {
+        {"nothing between", [] {}, {kA, kB}, 6},
+        {"B told since", [&] { Reply(kB, 7); }, {kA, kB}, 7},
+        {"another command sent since",
+         [&] {
+             Ledger().Sent({}, {Reach::Nothing, {}});
+         },
+         {},
+         0},
+        {"another connection confirmed since", [&] { ++m_connection; }, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_connection = kConnection;
+        Ledger().ShowKnownOnly();
+        ASSERT_TRUE(Reply(kA, 5));
+        ASSERT_TRUE(Reply(kB, 6));
+        const std::int64_t aTold = m_set.GetParameter(kA)->GetChangeTime();
+        clock.Advance(4000);
+        Ledger().Sent({kA}, {Reach::These, {kA, kB, kC}});
+        ASSERT_FALSE(Available(kA));
+        c.between();
+        Ledger().RanNothing();
+        for (const std::int32_t id : {kA, kB}) {
+            const bool known = std::ranges::find(c.known, id) != c.known.end();
+            EXPECT_EQ(Available(id), known) << id;
+            EXPECT_EQ(IsAnswer(id), known && m_connection == kConnection) << id;
+        }
+        if (!c.known.empty()) {
+            EXPECT_EQ(Carries(kA), Carried(From::Device, 5));
+            EXPECT_EQ(Carries(kB), Carried(From::Device, c.b));
+            EXPECT_EQ(m_set.GetParameter(kA)->GetChangeTime(), aTold);
+        }
+        EXPECT_FALSE(Available(kC)) << "never known";
+    }
+}
+
 } // namespace

@@ -876,3 +876,95 @@ TEST_F(OnlineTransfer, ADownloadWhoseValuesActionFailsSendsNotThatValueAndFailsS
                                             WordsOn(FailureRoad::Write, {FailureCause::ActionFailed, {}})))});
     action->SetPreWriteAction(padding);
 }
+
+// A reply of the upload comes cut short, wherever the cut: after the value
+// the upload asked its command for (the seal data's first two of sixteen
+// bytes, the trim points' after the upper one, the working limits' after the
+// pressure limit), or before it. The upload fails once, naming the read and
+// the cut, sends nothing more and stores nothing: the stored set keeps the
+// bytes it had, never values no reply told. A complete upload afterwards
+// reads what the device holds.
+TEST_F(OnlineTransfer, AnUploadWhoseReplyIsCutShortFailsOnceAndStoresNothing) {
+    const struct {
+        const char* name;
+        std::uint8_t command;
+        std::size_t kept;    // bytes of its data
+        const wchar_t* read; // the label of the value the upload read the command for
+    } cases[] = {
+        {"the seal data after the value asked for", 128, 2, L"process_connection_type_Label"},
+        {"the trim points after the value asked for", 129, 9, L"sensor_upper_trim_point_Label"},
+        {"the working limits after the value asked for", 237, 5, L"eep_max_work_press_Label"},
+        {"the seal data before the value asked for", 128, 0, L"process_connection_type_Label"},
+    };
+    const auto stored = [&] {
+        const CAutoLock lock(Model()->GetParameters()->GetCriticalSection());
+        const CBinaryBuffer& buffer = *Offline().GetBuffer(false);
+        return std::vector<BYTE>(buffer.GetData(), buffer.GetData() + buffer.GetLength());
+    };
+    std::size_t uploads = 0;
+    std::uint8_t material = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Values the stored set does not hold yet, before the cut and past it.
+        const auto fresh = static_cast<float>(uploads);
+        material = material == 12 ? 13 : 12;
+        m_transmitter.SetValue("process_connection_type", {static_cast<std::uint8_t>(material - 10)});
+        m_transmitter.SetValue("o_ring_material", {material});
+        m_transmitter.SetFloatValue("sensor_upper_trim_point", 100.0f + fresh);
+        m_transmitter.SetFloatValue("current_upper_trim_point", 20.0f + fresh);
+        m_transmitter.SetFloatValue("eep_max_work_press", 400.0f + fresh);
+        m_transmitter.SetFloatValue("eep_max_temp_value", 80.0f + fresh);
+        const std::vector<BYTE> before = stored();
+        const std::size_t messages = ErrorMessages().size();
+        m_transmitter.SetReplyFilter(fixtures::CutTheNextReplyTo(c.command, c.kept));
+
+        const std::wstring id = L"U" + std::to_wstring(++uploads);
+        EXPECT_EQ(Upload(id), L"TRUE");
+        EXPECT_EQ(AwaitFrameEvent(L"OnUploadFinished", uploads), id + L" false");
+        ASSERT_TRUE(WaitForEnds(503, uploads));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        m_transmitter.SetReplyFilter(nullptr);
+
+        const Texts errors = ErrorMessages();
+        const std::wstring told =
+            Failed(true, FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", GetLanguageText(c.read),
+                                            TextOf(FailureCause::ReplyCut)));
+        EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(messages), errors.end()), Texts{told});
+        EXPECT_EQ(Transfers(501, 503).back(), L"503 " + CTransferOutcome::Failure(told));
+        EXPECT_EQ(m_transmitter.ReceivedCommands().back(), c.command) << "sent after the cut reply";
+        EXPECT_TRUE(stored() == before) << "the stored set changed";
+
+        EXPECT_EQ(Upload(L"complete"), L"TRUE");
+        EXPECT_EQ(AwaitFrameEvent(L"OnUploadFinished", ++uploads), L"complete true");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(Offline(60).GetUInt8(), material);
+    }
+}
+
+// A download's read after a write (the trim points, read again after the
+// unit written) whose reply is cut short past the value it was sent for
+// keeps the outcome of any read of its own: that read is done, the frame
+// hears once, naming the command, that the values the reply lacked were
+// not read, and the download, which stores none of what its reads tell as
+// a transfer's values, completes.
+TEST_F(OnlineTransfer, ADownloadsReadAfterAWriteCutPastItsValueIsDoneAndTheDownloadCompletes) {
+    constexpr std::uint8_t kReadTrimPoints = 129;
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 1), L"U0 true");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const std::size_t messages = ErrorMessages().size();
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    m_transmitter.SetReplyFilter(fixtures::CutTheNextReplyTo(kReadTrimPoints, 9));
+
+    EXPECT_EQ(Download(L"D1"), L"TRUE");
+    EXPECT_EQ(AwaitFrameEvent(L"OnDownloadFinished", 1), L"D1 true");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    m_transmitter.SetReplyFilter(nullptr);
+    const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::ranges::count(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end(), kReadTrimPoints),
+              1);
+    const Texts errors = ErrorMessages();
+    EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(messages), errors.end()),
+              Texts{FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kReadTrimPoints},
+                                       TextOf(FailureCause::ReplyCut))});
+}

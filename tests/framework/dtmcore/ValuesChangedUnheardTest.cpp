@@ -1955,3 +1955,93 @@ TEST_F(ValuesChangedUnheard, AnOnlinePrintoutPrintsNoNumberUnderAUnitItWasNotTol
         }
     }
 }
+
+// The device refuses a unit write with a code that says it ran none of it
+// (write protected, an error its table lists; or HART's code for a command
+// it lacks): it changed nothing, so the range, the sensor limits and the
+// trim points the DTM knew stay known, shown as the device's. An answer
+// that leaves open whether it ran (busy to the last try, a code the command
+// does not list) leaves them to be read again.
+TEST_F(ValuesChangedUnheard, AUnitWriteTheDeviceRefusedLeavesWhatItWouldHaveChangedKnown) {
+    constexpr std::uint8_t kCodeNoCommandLists = 99;
+    const std::vector<LONG> inTheUnit = {kUpperRange,       kLowerRange,     kUpperSensorLimit,
+                                         kLowerSensorLimit, kLowerTrimPoint, kUpperTrimPoint};
+    const struct {
+        const char* name;
+        std::uint8_t code;
+        int times;
+        bool ranNothing;
+    } cases[] = {
+        {"write protected", fixtures::kRcWriteProtected, 1, true},
+        {"a command the device lacks", fixtures::kRcCommandNotImplemented, 1, true},
+        {"busy to the last try", fixtures::kRcBusy, 12, false},
+        {"a code the command does not list", kCodeNoCommandLists, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const LONG id : {kUpperRange, kUpperSensorLimit, kUpperTrimPoint})
+            Read(id, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(AvailableInDescriptions(inTheUnit), inTheUnit);
+        m_transmitter.AnswerResponseCodeTo(kWriteUnit, c.code, c.times);
+        const std::size_t before = OutcomesSoFar();
+        Edit(kPressureUnits, L"7");
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        WaitUntilSettled();
+        ASSERT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{kKilopascal}) << "nothing changed";
+        EXPECT_EQ(AvailableInDescriptions(inTheUnit), c.ranNothing ? inTheUnit : std::vector<LONG>{});
+        EXPECT_EQ(AvailableInViewData(inTheUnit), c.ranNothing ? inTheUnit : std::vector<LONG>{});
+        if (c.ranNothing) {
+            EXPECT_NEAR(OnlineNumber(kUpperRange), m_transmitter.FloatValue("upperRange_value"), 0.001);
+        }
+    }
+}
+
+// A window asks to read values while an upload runs, after some of its
+// replies and before those that tell the values (the o-ring material, which
+// the upload reads last, and the damping, asked at its read of the trim
+// points), and the device holds another
+// o-ring material than the DTM knew: the upload's replies serve the reads,
+// which send nothing of their own, and the window hears each value the
+// reads store received, shown as the device holds it; not the upper range
+// value, which the damping's read stores too, typed meanwhile: the set shows
+// the entry, no answer of the device.
+TEST_F(ValuesChangedUnheard, AReadAskedDuringAnUploadBeforeItsValuesReplyIsServedByItAndHeardReceived) {
+    constexpr LONG kORingMaterial = 60;
+    for (const LONG id : {kORingMaterial, kDamping})
+        Read(id, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kORingMaterial));
+    const std::uint8_t held = m_transmitter.Value("o_ring_material").at(0) == 12 ? 13 : 12;
+    m_transmitter.SetValue("o_ring_material", {held});
+    const auto heard = [&] {
+        return std::vector<std::ptrdiff_t>{HeardReceived(kORingMaterial), HeardReceived(kDamping),
+                                           HeardReceived(kUpperRange)};
+    };
+    const std::vector<std::ptrdiff_t> before = heard();
+    m_transmitter.SetAnotherMastersTurn(
+        [this, once = std::make_shared<std::once_flag>()](std::uint8_t answered) {
+            if (answered != kReadTrimPoints)
+                return;
+            std::call_once(*once, [&] {
+                for (const LONG id : {kORingMaterial, kDamping})
+                    EXPECT_EQ(Ui().EditAction(2, 4, std::to_wstring(id)), L"TRUE");
+                Accept(kUpperRange, L"150");
+            });
+        });
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    WaitUntilSettled();
+    m_transmitter.SetAnotherMastersTurn(nullptr);
+    const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()),
+              std::vector<int>(kUploadExchanges.begin(), kUploadExchanges.end()))
+        << "the upload's exchanges and nothing after them";
+    ASSERT_NO_FATAL_FAILURE(AllHeard());
+    const std::vector<std::ptrdiff_t> after = heard();
+    EXPECT_GT(after[0], before[0]) << "the o-ring material";
+    EXPECT_GT(after[1], before[1]) << "the damping";
+    EXPECT_EQ(after[2], before[2]) << "the upper range value typed";
+    EXPECT_EQ(OnlineValue(kORingMaterial), std::to_wstring(held));
+    EXPECT_TRUE(ShownAvailable(kORingMaterial));
+}
