@@ -7,11 +7,11 @@
 // What the device holds is known only from a reply (or an upload) of the
 // connection confirmed now: a command that may change a value makes it
 // unknown when it is sent (Sent), unless the device's refusal says it ran
-// none of it (RanNothing), and another connection confirmed knows nothing yet. It alone marks a value of the set available, exactly while
-// it is known (a failed read, or a method's result left over it, may mark a
-// known one not available too); it
-// marks every other not available at the start (ShowKnownOnly) and from
-// the moment the confirmed connection changes.
+// none of it (RanNothing), and another connection confirmed knows nothing
+// yet. It alone marks a value of the set available, exactly while it is
+// known (a failed read, or a method's result left over it, may mark a known
+// one not available too); it marks every other not available at the start
+// (ShowKnownOnly) and from the moment the confirmed connection changes.
 // Every road asks it one question that changes nothing: a command what it
 // carries for a value (Carries) and whether it reads it first
 // (MustReadFirst), a printout whether the set shows the device's answer
