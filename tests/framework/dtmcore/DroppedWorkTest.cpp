@@ -313,6 +313,20 @@ protected:
         });
         return heard;
     }
+    // Since `sentBefore`, the reset of the flag never reached the device; the
+    // worker is free: a read asked now goes out.
+    void ExpectTheMethodNeverRanAndTheReadAfterItGoesOut(std::size_t sentBefore) {
+        const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+        EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag),
+                  0)
+            << "the method ran";
+        ASSERT_EQ(
+            FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
+            L"TRUE");
+        EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent.size(); }))
+            << "the read after it did not go out";
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
     // What the window heard of the kind, once all sent to it before has
     // arrived: a marker sent to every window last shows it.
     Texts OwnHeard(OwnNotifications& heard, std::int32_t kind) {
@@ -1929,14 +1943,7 @@ TEST_P(MethodAskedUnderAnAddressNoWindowHolds, NeverRunsForAWindowRegisteredAfte
         EXPECT_EQ(OwnHeard(*heard, 5000), Texts{}) << "a page reached the window registered after the call";
         EXPECT_EQ(OwnHeard(*heard, 5001), Texts{}) << "its end reached the window registered after the call";
     }
-    std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
-    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0)
-        << "the method ran";
-    ASSERT_EQ(FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
-              L"TRUE");
-    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent.size(); }))
-        << "the read after it did not go out";
-    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    ExpectTheMethodNeverRanAndTheReadAfterItGoesOut(sentBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MethodAskedUnderAnAddressNoWindowHolds, ::testing::Values(false, true),
@@ -2161,14 +2168,7 @@ TEST_P(MethodAskedUnderATextNoWindowHolds, IsRefusedWhateverItsHistoryAndReaches
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     EXPECT_EQ(OwnHeard(*heard, 5000), Texts{}) << "a page reached the window registered after the call";
     EXPECT_EQ(OwnHeard(*heard, 5001), Texts{}) << "an end reached the window registered after the call";
-    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
-    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0)
-        << "the method ran";
-    ASSERT_EQ(FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
-              L"TRUE");
-    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent.size(); }))
-        << "the read after it did not go out";
-    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    ExpectTheMethodNeverRanAndTheReadAfterItGoesOut(sentBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MethodAskedUnderATextNoWindowHolds, ::testing::ValuesIn(kUnheldTexts),
