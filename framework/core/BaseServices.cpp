@@ -179,12 +179,19 @@ HRESULT CBaseServices::RegisterActiveXControl(BSTR controlName, BSTR invokeId, I
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
+    const std::wstring id = BstrText(invokeId);
+    // Not registered (a window holds the invoke id, or the interface was
+    // refused): the control is told so, and takes no lock.
+    CBaseException refused;
     try {
         ComPtr<IDtmActiveXControl> activeX;
         if (control)
             control->QueryInterface(IidOf<IDtmActiveXControl>(), activeX.PutVoid());
-        const std::wstring id = BstrText(invokeId);
         m_dtm.GetUIManager().RegisterControl(BstrText(controlName), id, activeX.Get());
+    }
+    ZELMAR_CATCH_AND_STORE(kMethod, refused)
+    ZELMAR_HELD_FAILURE(kMethod, refused)
+    try {
         bool granted = true;
         if (lock == VARIANT_TRUE) {
             granted = m_dtm.GetPersistenceManager().LockDataSet();

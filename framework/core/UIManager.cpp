@@ -175,18 +175,21 @@ void CUIManager::RegisterControl(const std::wstring& controlName, const std::wst
                                  IDtmActiveXControl* control) {
     auto record = std::make_unique<_RegisteredUserControl>();
     record->Initialize(controlName, invokeId, control);
+    bool held = false;
     {
         MutexLock guard(m_lock);
-        std::erase_if(m_goneAddresses, [&](const std::wstring& gone) {
-            return CStringUtilities::Compare(gone, invokeId, true);
-        });
-        // A second window under an invoke id still held shares that hold.
-        const auto holder = std::find_if(m_controls.begin(), m_controls.end(), [&](const auto& control) {
-            return !invokeId.empty() && CStringUtilities::Compare(control->m_invokeId, invokeId, true);
-        });
-        record->m_hold = holder != m_controls.end() ? (*holder)->m_hold : ++m_lastHold;
-        m_controls.push_back(std::move(record));
-        ++m_openControls;
+        held = !invokeId.empty() && FindInvokeId(invokeId);
+        if (!held) {
+            record->m_hold = ++m_lastHold;
+            m_controls.push_back(std::move(record));
+            ++m_openControls;
+        }
+    }
+    if (held) {
+        // Outside the lock: the interface's release may call back into the manager.
+        record->RevokeInterface();
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidArgument,
+                             L"The invoke id " + invokeId + L" is held by another window");
     }
     // The frame re-reads the functions, whose user interfaces depend on what is open.
     if (m_notification)
@@ -202,8 +205,6 @@ void CUIManager::UnregisterControl(const std::wstring& invokeId) {
         return;
     std::unique_ptr<_RegisteredUserControl> record = std::move(*found);
     m_controls.erase(found);
-    if (!record->m_invokeId.empty() && !FindHold(record->m_hold) && !IsGone(record->m_invokeId))
-        m_goneAddresses.push_back(record->m_invokeId);
     const bool closing = m_closing;
     // Not under the lock: the removal serves this thread's incoming calls,
     // whose handlers reach the DTM's data while its worker, holding that
@@ -330,6 +331,13 @@ _RegisteredUserControl* CUIManager::FindControl(const std::wstring& controlName)
     return nullptr;
 }
 
+_RegisteredUserControl* CUIManager::FindInvokeId(const std::wstring& invokeId) {
+    for (const auto& control : m_controls)
+        if (CStringUtilities::Compare(control->m_invokeId, invokeId, true))
+            return control.get();
+    return nullptr;
+}
+
 _RegisteredUserControl* CUIManager::FindAddressee(const std::wstring& address) {
     for (const auto& control : m_controls)
         if (control->m_invokeId == address)
@@ -344,9 +352,8 @@ bool CUIManager::IsControlRegistered(const std::wstring& controlName) {
 
 std::optional<CUIManager::RegisteredWindow> CUIManager::RegisteredWindowOf(const std::wstring& invokeId) {
     MutexLock guard(m_lock);
-    for (const auto& control : m_controls)
-        if (CStringUtilities::Compare(control->m_invokeId, invokeId, true))
-            return RegisteredWindow{control->m_invokeId, control->m_controlName, control->m_hold};
+    if (const _RegisteredUserControl* control = FindInvokeId(invokeId))
+        return RegisteredWindow{control->m_invokeId, control->m_controlName, control->m_hold};
     return std::nullopt;
 }
 
@@ -357,22 +364,20 @@ std::optional<CUIManager::RegisteredWindow> CUIManager::FirstWindowNamed(const s
     return std::nullopt;
 }
 
+std::vector<CUIManager::RegisteredWindow> CUIManager::WindowsNamed(const std::wstring& controlName) {
+    MutexLock guard(m_lock);
+    std::vector<RegisteredWindow> windows;
+    for (const auto& control : m_controls)
+        if (control->m_controlName == controlName)
+            windows.push_back(RegisteredWindow{control->m_invokeId, control->m_controlName, control->m_hold});
+    return windows;
+}
+
 _RegisteredUserControl* CUIManager::FindHold(Hold hold) {
     for (const auto& control : m_controls)
         if (control->m_hold == hold)
             return control.get();
     return nullptr;
-}
-
-bool CUIManager::IsAddressOfWindowGone(const std::wstring& invokeId) {
-    MutexLock guard(m_lock);
-    return IsGone(invokeId);
-}
-
-bool CUIManager::IsGone(const std::wstring& invokeId) const {
-    return !invokeId.empty() &&
-           std::any_of(m_goneAddresses.begin(), m_goneAddresses.end(),
-                       [&](const auto& gone) { return CStringUtilities::Compare(gone, invokeId, true); });
 }
 
 bool CUIManager::IsHeld(Hold hold) {

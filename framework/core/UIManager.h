@@ -42,7 +42,10 @@ public:
     void Initialize(IContainerServices* containerServices, IDTMNotification* notification);
 
     // Lists the control; a null interface is listed and counted but gets no
-    // notification. CBaseException 548 when the table refuses the interface.
+    // notification. CBaseException 548 when the table refuses the interface;
+    // 551 when a registered window holds the invoke id (ignoring case): no
+    // call (a method, a stop, the unregistration) could tell two windows of
+    // one invoke id apart, so the second is refused and nothing is listed.
     void RegisterControl(const std::wstring& controlName, const std::wstring& invokeId,
                          IDtmActiveXControl* control);
     // The first control of that invoke id, ignoring case; an unknown id is ignored.
@@ -57,11 +60,11 @@ public:
     // order; nothing while closing.
     void NotifyAllNamed(const std::wstring& controlName, std::int32_t kind, const std::wstring& text);
     bool IsControlRegistered(const std::wstring& controlName) override;
-    // A window's hold of its address: from the first window registered under
-    // an invoke id (ignoring case) until the last of them goes; each hold has
-    // a number of its own, never given again, so that what was kept for one
-    // hold never reaches a window registered under that invoke id after it.
-    // A window without invoke id holds an address of its own.
+    // A window's hold of its address: from its registration under an invoke
+    // id until it goes; each hold has a number of its own, never given again,
+    // so that what was kept for one hold never reaches a window registered
+    // under that invoke id after it. A window without invoke id holds an
+    // address of its own.
     using Hold = std::uint64_t;
     // A registered window: its invoke id, its name and its hold.
     struct RegisteredWindow {
@@ -73,12 +76,11 @@ public:
     std::optional<RegisteredWindow> RegisteredWindowOf(const std::wstring& invokeId);
     // The first control registered under exactly this name; none when unknown.
     std::optional<RegisteredWindow> FirstWindowNamed(const std::wstring& controlName);
+    // Every control registered under exactly this name, in registration order.
+    std::vector<RegisteredWindow> WindowsNamed(const std::wstring& controlName);
     // Whether a window of the hold is still registered.
     bool IsHeld(Hold hold);
-    // The invoke id, ignoring case, was a window's that went, and no window
-    // has registered under it since: a call naming it names nobody.
-    bool IsAddressOfWindowGone(const std::wstring& invokeId);
-    // The first window of the hold, while one is registered; nothing while closing.
+    // The window of the hold, while it is registered; nothing while closing.
     void NotifyHold(Hold hold, std::int32_t kind, const std::wstring& text);
     // Where a method asked under the name is told from: the window the name's
     // notifications go to now, by its invoke id, so that its pages reach no
@@ -110,9 +112,10 @@ private:
     // At the closing: the queued ends of work delivered, everything else removed.
     void TellEndsThenEmptyQueue();
     _RegisteredUserControl* FindControl(const std::wstring& controlName) ZELMAR_REQUIRES(m_lock);
+    // The control of that invoke id, ignoring case.
+    _RegisteredUserControl* FindInvokeId(const std::wstring& invokeId) ZELMAR_REQUIRES(m_lock);
     _RegisteredUserControl* FindAddressee(const std::wstring& address) ZELMAR_REQUIRES(m_lock);
     _RegisteredUserControl* FindHold(Hold hold) ZELMAR_REQUIRES(m_lock);
-    bool IsGone(const std::wstring& invokeId) const ZELMAR_REQUIRES(m_lock);
     // Posts to every control the name matches, an empty one matching all.
     void PostToEach(const std::wstring& controlName, std::int32_t kind, const std::wstring& text)
         ZELMAR_EXCLUDES(m_lock);
@@ -128,7 +131,6 @@ private:
     std::vector<std::unique_ptr<_RegisteredUserControl>> m_controls ZELMAR_GUARDED_BY(m_lock);
     std::int32_t m_openControls ZELMAR_GUARDED_BY(m_lock) = 0;
     Hold m_lastHold ZELMAR_GUARDED_BY(m_lock) = 0;
-    std::vector<std::wstring> m_goneAddresses ZELMAR_GUARDED_BY(m_lock); // see IsAddressOfWindowGone
-    std::atomic<bool> m_closing{false};                                  // set under m_lock
+    std::atomic<bool> m_closing{false}; // set under m_lock
     Threading::CWorkerQueue<CUIManager, _Notification> m_queue;
 };

@@ -46,14 +46,14 @@ struct CommandRequest {
     // later registration: the window its call named by the window's own
     // address (its invoke id), or the first window of the kind its call named
     // (a twin of that window may have asked), both by that window's hold of
-    // its address; or, when the call named no registered window, nobody's
-    // but the name's: a window of that name registered when it is taken
-    // shows it, never one that took the text as its invoke id.
+    // its address. A call naming no registered window is refused; a method
+    // that came from no call (the core's own request, a test's) is nobody's:
+    // its pages go to every window, its end to none.
     struct Asker {
-        enum class NamedBy { Address, Kind, NoWindow };
-        NamedBy namedBy = NamedBy::NoWindow;
+        enum class NamedBy { Address, Kind, Nobody };
+        NamedBy namedBy = NamedBy::Nobody;
         std::uint64_t hold = 0; // Address and Kind: the window's hold (CUIManager::Hold)
-        std::wstring name;      // Kind: the kind's name; NoWindow: the text as asked
+        std::wstring name;      // Kind: the kind's name
     };
     Asker asker;
     // An apply of the stored data set: the entries it took when it was asked

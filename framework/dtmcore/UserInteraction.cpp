@@ -56,35 +56,35 @@ using NamedBy = CommandRequest::Asker::NamedBy;
 std::optional<std::pair<std::wstring, CommandRequest::Asker>>
 CUserInteraction::AskerOf(const std::wstring& asked) {
     CUIManager& windows = m_core.GetUIManager();
-    if (!asked.empty()) {
-        // A kind's name reaches its first window first: a text that is both is a kind.
-        if (const std::optional<CUIManager::RegisteredWindow> first = windows.FirstWindowNamed(asked))
-            return std::pair<std::wstring, CommandRequest::Asker>{windows.WindowAddressOf(asked),
-                                                                  {NamedBy::Kind, first->hold, asked}};
-        if (const std::optional<CUIManager::RegisteredWindow> window = windows.RegisteredWindowOf(asked))
-            return std::pair<std::wstring, CommandRequest::Asker>{
-                window->invokeId, {NamedBy::Address, window->hold, window->controlName}};
-    }
-    // An address no window holds any more is no kind: no window registered
-    // under it later sees what was asked of the one gone.
-    if (windows.IsAddressOfWindowGone(asked))
+    if (asked.empty())
         return std::nullopt;
-    return std::pair<std::wstring, CommandRequest::Asker>{asked, {NamedBy::NoWindow, 0, asked}};
+    // A kind's name reaches its first window first: a text that is both is a kind.
+    if (const std::optional<CUIManager::RegisteredWindow> first = windows.FirstWindowNamed(asked))
+        return std::pair<std::wstring, CommandRequest::Asker>{windows.WindowAddressOf(asked),
+                                                              {NamedBy::Kind, first->hold, asked}};
+    if (const std::optional<CUIManager::RegisteredWindow> window = windows.RegisteredWindowOf(asked))
+        return std::pair<std::wstring, CommandRequest::Asker>{
+            window->invokeId, {NamedBy::Address, window->hold, window->controlName}};
+    // No window holds the text: nobody would see the method's pages, now or
+    // later, whatever windows held it before.
+    return std::nullopt;
 }
 
-void CUserInteraction::TellWhoAsked(const CommandRequest::Asker& asked, const std::wstring& caller,
-                                    const std::wstring& text) {
+void CUserInteraction::TellWhoAsked(const CommandRequest::Asker& asked, const std::wstring& text) {
     CUIManager& windows = m_core.GetUIManager();
     switch (asked.namedBy) {
     case NamedBy::Kind:
-        windows.NotifyAllNamed(asked.name, kMethodFinished, text);
+        // The window that shows it, and each other window of the kind that
+        // may have asked it: not one that waits on a method of its own, whose
+        // page that end would close.
+        for (const CUIManager::RegisteredWindow& window : windows.WindowsNamed(asked.name))
+            if (window.hold == asked.hold || !WaitsOnItsOwnMethod(window.hold))
+                windows.NotifyHold(window.hold, kMethodFinished, text);
         break;
     case NamedBy::Address:
         windows.NotifyHold(asked.hold, kMethodFinished, text);
         break;
-    case NamedBy::NoWindow:
-        if (!asked.name.empty())
-            windows.Notify(caller, kMethodFinished, text);
+    case NamedBy::Nobody:
         break;
     }
 }
@@ -92,11 +92,11 @@ void CUserInteraction::TellWhoAsked(const CommandRequest::Asker& asked, const st
 void CUserInteraction::TellRunEnd(const Taken& taken, const std::wstring& text) {
     if (taken.asker == Asker::Gone && taken.asked.namedBy != NamedBy::Kind)
         return;
-    TellWhoAsked(taken.asked, taken.caller, text);
+    TellWhoAsked(taken.asked, text);
 }
 
 void CUserInteraction::EndMethodNotStarted(const CommandRequest& request, FailureCause why) {
-    TellWhoAsked(request.asker, request.caller, NotStartedBecause(why));
+    TellWhoAsked(request.asker, NotStartedBecause(why));
 }
 
 IOperations* CUserInteraction::Operations() {
@@ -142,24 +142,16 @@ CUserInteraction::TakenMethod::~TakenMethod() {
             return;
         // No body ran: its device was not confirmed, the runner knew no
         // method by the name, or it failed before asking.
-        m_owner.TellWhoAsked(taken->asked, taken->caller,
-                             m_notStarted ? *m_notStarted
-                                          : FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L""));
+        m_owner.TellWhoAsked(taken->asked, m_notStarted
+                                               ? *m_notStarted
+                                               : FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L""));
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
 }
 
 bool CUserInteraction::IsThere(const CommandRequest::Asker& asked) {
-    CUIManager& windows = m_core.GetUIManager();
-    switch (asked.namedBy) {
-    case NamedBy::Address:
-    case NamedBy::Kind:
-        return windows.IsHeld(asked.hold);
-    case NamedBy::NoWindow:
-        // Its pages go to the window of its name, which may register while it runs.
-        return true;
-    }
-    return false;
+    // Nobody's method shows its pages to every window.
+    return asked.namedBy == NamedBy::Nobody || m_core.GetUIManager().IsHeld(asked.hold);
 }
 
 bool CUserInteraction::TakenMethod::AskerStays() {
@@ -177,8 +169,7 @@ bool CUserInteraction::TakenMethod::AskerStays() {
         notStarted = m_owner.m_taken;
     }
     try {
-        m_owner.TellWhoAsked(notStarted->asked, notStarted->caller,
-                             NotStartedBecause(FailureCause::Cancelled));
+        m_owner.TellWhoAsked(notStarted->asked, NotStartedBecause(FailureCause::WindowGone));
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
     return false;
@@ -249,15 +240,12 @@ CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, Fail
     }
     // Outside the lock: the window may call back.
     if (notStarted)
-        TellWhoAsked(notStarted->asked, notStarted->caller, NotStartedBecause(why));
+        TellWhoAsked(notStarted->asked, NotStartedBecause(why));
     return Reached::Taken;
 }
 
 bool CUserInteraction::Window::Owns(const CommandRequest::Asker& asked) const {
-    if (asked.namedBy != NamedBy::NoWindow)
-        return hold == asked.hold;
-    // A call without a name is no window's: its pages go to every window.
-    return keepsNamed && !asked.name.empty() && asked.name == name;
+    return asked.namedBy != NamedBy::Nobody && hold == asked.hold;
 }
 
 namespace {
@@ -279,9 +267,21 @@ private:
 };
 } // namespace
 
-bool CUserInteraction::EndQueuedMethodsOf(const Window& window) {
+bool CUserInteraction::WaitsOnItsOwnMethod(CUIManager::Hold hold) {
+    const Window window{hold};
+    {
+        MutexLock guard(m_takenLock);
+        if (m_taken && m_taken->OwnedBy(window) &&
+            (m_taken->stage == Stage::CheckingDevice || m_taken->stage == Stage::Running))
+            return true;
+    }
     QueuedMethodsOf<Window> queued(window);
-    m_core.EndQueued(queued, FailureCause::Cancelled);
+    return m_core.CountQueued(queued) > 0;
+}
+
+bool CUserInteraction::EndQueuedMethodsOf(const Window& window, FailureCause why) {
+    QueuedMethodsOf<Window> queued(window);
+    m_core.EndQueued(queued, why);
     return queued.taken > 0;
 }
 
@@ -289,11 +289,12 @@ CUserInteraction::Window CUserInteraction::StopperOf(const std::wstring& named) 
     CUIManager& windows = m_core.GetUIManager();
     if (!named.empty()) {
         if (const std::optional<CUIManager::RegisteredWindow> first = windows.FirstWindowNamed(named))
-            return Window{first->hold, named};
+            return Window{first->hold};
         if (const std::optional<CUIManager::RegisteredWindow> window = windows.RegisteredWindowOf(named))
-            return Window{window->hold, window->controlName};
+            return Window{window->hold};
     }
-    return Window{std::nullopt, named};
+    // A text no window holds names no method: none was asked under it.
+    return Window{std::nullopt};
 }
 
 HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
@@ -309,7 +310,7 @@ HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
         }
         // A window's methods still queued end as cancelled; of what runs, only
         // its own method, or, when it had none, an edit action a window asked for.
-        const bool queued = EndQueuedMethodsOf(asker);
+        const bool queued = EndQueuedMethodsOf(asker, FailureCause::Cancelled);
         if (CancelTaken(asker, FailureCause::Cancelled, Attendance::Attended, &operations) ==
                 Reached::NoneTaken &&
             !queued)
@@ -335,20 +336,17 @@ CUserInteraction::EditActionRuns::~EditActionRuns() {
 }
 
 void CUserInteraction::EndMethodsOfWindowGone(const CUIManager::RegisteredWindow& gone) {
-    // Methods asked under the bare name are its only while no window of the
-    // name stays to show them.
-    const Window window{gone.hold, gone.controlName,
-                        !m_core.GetUIManager().IsControlRegistered(gone.controlName)};
-    EndQueuedMethodsOf(window);
+    const Window window{gone.hold};
+    EndQueuedMethodsOf(window, FailureCause::WindowGone);
     // Nobody is left to answer a page of its abort methods either; a window
     // registered again under the address is another, which neither hears its
     // end nor reaches it with a cancel.
-    CancelTaken(window, FailureCause::Cancelled, Attendance::Unattended, Operations(), Asker::Gone);
+    CancelTaken(window, FailureCause::WindowGone, Attendance::Unattended, Operations(), Asker::Gone);
 }
 
 void CUserInteraction::MethodTaken(const CommandRequest& request) {
     MutexLock guard(m_takenLock);
-    m_taken = Taken{request.asker, request.caller, Stage::CheckingDevice, Asker::Window};
+    m_taken = Taken{request.asker, Stage::CheckingDevice, Asker::Window};
 }
 
 void CUserInteraction::CancelTakenOrAction(FailureCause why) {

@@ -41,22 +41,24 @@ public:
 
     // TRUE only when the queue took the method: a refused one never runs
     // and its 5001 would never come. A name the runner knows no method by is
-    // refused, and so is a call under the address of a window that went.
+    // refused, and so is a call whose text names no registered window (its
+    // invoke id or its kind's name), the empty text too: nobody would see
+    // its pages, and no window registered later takes it over.
     HRESULT CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL* result);
     // A method taken off the queue before it ran ends all the same: its
     // caller hears 5001 saying why it was not started, and shows its views
     // again. Any thread.
     void EndMethodNotStarted(const CommandRequest& request, FailureCause why);
-    // A window's cancel (`caller` its name) ends its own methods only: the
+    // A window's cancel (`caller` its address or kind) ends its own methods only: the
     // ones still queued end as cancelled, the taken one is cancelled unless
     // it is another window's; a window with no method of its own ends an edit
     // action a window asked for (EditActionRuns), whose page every window
     // shows, and nothing else. Without a name, whatever runs is cancelled.
     HRESULT CancelMethod(BSTR caller, VARIANT_BOOL* result);
-    // The window is gone, and no other holds its address: its queued
-    // methods end as cancelled, and its taken one becomes nobody's and is
-    // cancelled unattended, whatever its stage, in one step (Window says
-    // which are its).
+    // The window is gone: its queued methods end, not started, and its
+    // taken one becomes nobody's and is cancelled unattended, whatever its
+    // stage, in one step (Window says which are its); each ends for the
+    // window's loss (WindowGone), which its words say.
     void EndMethodsOfWindowGone(const CUIManager::RegisteredWindow& gone);
     // The queue hands the method out to the worker: from here on it is the
     // taken one, in the same step, so that no cancel finds it neither queued
@@ -139,20 +141,16 @@ private:
     };
     struct Taken {
         CommandRequest::Asker asked;
-        std::wstring caller;
         Stage stage = Stage::CheckingDevice;
         Asker asker = Asker::Window;
         // The method is the window's, while its window is there.
         bool OwnedBy(const Window& window) const { return asker == Asker::Window && window.Owns(asked); }
     };
-    // A window as its stop or its loss names it. Its methods: those of its
-    // hold of its address, and those asked under its name while no window
-    // held that name, when `keepsNamed`: a window's loss leaves them to
-    // another window of the name that stays to show them.
+    // A window as its stop or its loss names it: its methods are those kept
+    // for its hold of its address (never nobody's); none when the stop named
+    // no window.
     struct Window {
         std::optional<CUIManager::Hold> hold;
-        std::wstring name;
-        bool keepsNamed = true;
         bool Owns(const CommandRequest::Asker& asked) const;
     };
     // What the worker runs while it holds no window's method.
@@ -165,16 +163,19 @@ private:
     enum class Reached { NoneTaken, AnotherWindows, Taken };
 
     // Whose a method asked under the text is, and where its pages go:
-    // decided here, once, when it is asked; none when the text is the
-    // address of a window that went.
+    // decided here, once, when it is asked; none when no registered window
+    // holds the text.
     std::optional<std::pair<std::wstring, CommandRequest::Asker>> AskerOf(const std::wstring& asked);
     // The window a stop names: the first of that name, else the one of that
-    // address; a text no window holds names only the methods asked under it.
+    // address; a text no window holds names none.
     Window StopperOf(const std::wstring& named);
     // Whether anyone is there to see the pages of the method asked so.
     bool IsThere(const CommandRequest::Asker& asked) ZELMAR_REQUIRES(m_takenLock);
-    // Ends the window's queued methods as cancelled; true when there were any.
-    bool EndQueuedMethodsOf(const Window& window);
+    // Ends the window's queued methods, not started for `why`; true when there were any.
+    bool EndQueuedMethodsOf(const Window& window, FailureCause why);
+    // Whether a method kept for the hold waits in the queue or runs (its own,
+    // or one it shows): the window waits on that method's end, not another's.
+    bool WaitsOnItsOwnMethod(CUIManager::Hold hold) ZELMAR_EXCLUDES(m_takenLock);
     // Marks the taken method (when `whose` matches) cancelled for `why`:
     // before its body started it never starts and ends now, as not started
     // for `why`; after, the runner cancels it, its abort methods attended
@@ -185,12 +186,13 @@ private:
     // A window's stop that found no method of its own: the edit action a
     // window asked for ends, if that is what runs.
     void CancelWindowsEditAction(IOperations& operations);
-    // A method's 5001 (`text`, whole) to whoever asked it: a kind's call to
-    // every window of the kind, one of which may have asked; a window's own
-    // call to that window while it holds its address; a call that named no
-    // window to the window of that name; a call naming nobody to nobody.
-    void TellWhoAsked(const CommandRequest::Asker& asked, const std::wstring& caller,
-                      const std::wstring& text);
+    // A method's 5001 (`text`, whole) to the windows that show it or may
+    // have asked it, and to no other: a window's own call (its address) to
+    // that window while it holds its address; a kind's call to the window
+    // it was kept for, which shows its pages, and to each other window of
+    // the kind that may have asked it, that is, that waits on no method of
+    // its own (WaitsOnItsOwnMethod) whose page the end would close.
+    void TellWhoAsked(const CommandRequest::Asker& asked, const std::wstring& text);
     // The end of a body that ran, as TellWhoAsked; once its window went,
     // only a kind's call has anyone left to hear it.
     void TellRunEnd(const Taken& taken, const std::wstring& text);

@@ -20,6 +20,7 @@ enum class FailureCause {
     None,
     Cancelled,         // taken off the queue by a cancel
     Released,          // the release of the communication came before anything was sent
+    WindowGone,        // the window that showed the work (a method's pages) went before it ended
     ConnectionLost,    // no connection to send on; after it, why it ended where work needed first met it
     NoCommunication,   // no communication to connect through: none given, or dropped unprepared
     NotConnected,      // the frame did not open the connection asked for: refused, failed or answered so
@@ -96,6 +97,7 @@ inline constexpr FailureCauseRow kFailureCauses[] = {
     {FailureCause::None,                L"",                     RequestFate::Unsaid,         false, false, nullptr,                       ReasonPlace::None,          nullptr},
     {FailureCause::Cancelled,           L"cancelled",            RequestFate::NotSent,        false, true,  L"FAILURE_CANCELLED",          ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_CANCELLED"},
     {FailureCause::Released,            L"released",             RequestFate::NotSent,        false, true,  L"FAILURE_RELEASED",           ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_RELEASED"},
+    {FailureCause::WindowGone,          L"windowGone",           RequestFate::NotSent,        false, true,  L"FAILURE_WINDOW_GONE",        ReasonPlace::None,          nullptr},
     {FailureCause::ConnectionLost,      L"connectionLost",       RequestFate::NotSent,        true,  true,  L"FAILURE_CONNECTION_LOST",    ReasonPlace::ReplacesWords, L"ONLINEUI_STATUS_CONNECTION_LOST"},
     {FailureCause::NoCommunication,     L"noCommunication",      RequestFate::NotSent,        false, true,  L"FAILURE_NO_COMMUNICATION",   ReasonPlace::None,          L"ONLINEUI_STATUS_NO_COMMUNICATION"},
     {FailureCause::NotConnected,        L"notConnected",         RequestFate::NotSent,        false, true,  L"FAILURE_NOT_CONNECTED",      ReasonPlace::InWords,       L"ONLINEUI_STATUS_NOT_CONNECTED"},

@@ -73,24 +73,35 @@ void CFdtActiveXImpl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_
 
     const ComPtr<IUnknown> self = GetControlUnknown();
     const ComPtr<IDtmActiveXControl> control = Query<IDtmActiveXControl>(self.Get());
-    bool registered = false;
+    // Refused: another window holds the invoke id.
+    enum class Registration { NotAsked, Registered, Refused } registration = Registration::NotAsked;
     VARIANT_BOOL locked = VARIANT_FALSE;
     const Bstr name(m_controlName);
     const Bstr id(m_invokeId);
-    if (const auto registration = Query<IDTMControlRegistration>(dtm)) {
+    const auto registers = [&](auto& services) {
+        if (!control)
+            return;
+        const HRESULT hr =
+            services.RegisterActiveXControl(name.Get(), id.Get(), control.Get(), VARIANT_TRUE, &locked);
+        registration = SUCCEEDED(hr) ? Registration::Registered : Registration::Refused;
+    };
+    if (const auto registrations = Query<IDTMControlRegistration>(dtm)) {
         m_texts.SetAlternateTextSource(Query<IDTMBaseServicesEx>(dtm).Get());
-        if (control) {
-            registration->RegisterActiveXControl(name.Get(), id.Get(), control.Get(), VARIANT_TRUE, &locked);
-            registered = true;
-        }
+        registers(*registrations.Get());
     } else if (const auto services = Query<IDTMBaseServices>(dtm)) {
         m_texts.SetDTMBaseServices(services.Get());
-        if (control) {
-            services->RegisterActiveXControl(name.Get(), id.Get(), control.Get(), VARIANT_TRUE, &locked);
-            registered = true;
-        }
+        registers(*services.Get());
     }
-    if (registered) {
+    if (registration == Registration::Refused) {
+        // Every call the window made would reach the other window's work,
+        // and its release would end that window's registration: it stays
+        // without a DTM.
+        m_dtm = nullptr;
+        m_invokeId.clear();
+        m_functionCall.clear();
+        return;
+    }
+    if (registration == Registration::Registered) {
         m_dataSetLocked = locked == VARIANT_TRUE;
         m_controller.SetDataSetLocked(m_dataSetLocked);
         if (result)

@@ -5,6 +5,7 @@
 #include "fixtures/TestControl.h"
 #include "framework/ChannelDoubles.h"
 #include "framework/dtmdata/FunctionActiveX.h"
+#include "framework/foundation/BaseException.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/system/Clock.h"
@@ -209,14 +210,25 @@ TEST_F(UIManagerTest, AWindowsAddressReachesThatWindowOnlyAlsoOnceItWent) {
     Unregister(L"");
 }
 
-// A window's hold of its address lasts while any window of that invoke id
-// (ignoring case) is registered, and is never given again: a window
-// registered under the invoke id after the last one went holds it anew, and
-// what is told to the old hold reaches nobody. The address counts as gone
-// only once no window of it stays, and no longer once one registers again.
-TEST_F(UIManagerTest, AHoldOfAnAddressLastsWhileAWindowOfItStaysAndIsNeverGivenAgain) {
+// A window's hold of its address lasts while it is registered, and is never
+// given again: a window registered under the invoke id after it went holds
+// it anew, and what is told to the old hold reaches nobody. A second window
+// under an invoke id a window holds (ignoring case) is refused and nothing
+// of it is listed: no call could tell the two apart. Windows without invoke
+// id hold an address each.
+TEST_F(UIManagerTest, AHoldOfAnAddressIsOneWindowsAndIsNeverGivenAgain) {
     Register(L"Twin", L"shared");
-    Register(L"Twin", L"SHARED");
+    bool refused = false;
+    m_frame.RunOnFrameThread([&] {
+        const ComPtr<IDtmActiveXControl> control = fixtures::CreateTestControl(m_log, L"SHARED", {}, {});
+        try {
+            m_manager->RegisterControl(L"Twin", L"SHARED", control.Get());
+        } catch (const CBaseException& failure) {
+            refused = failure.GetCode() == ErrorCode::kInvalidArgument;
+        }
+    });
+    EXPECT_TRUE(refused) << "a second window under a held invoke id was listed";
+    EXPECT_EQ(m_manager->WindowsNamed(L"Twin").size(), 1u);
     Register(L"Blank", L"");
     Register(L"Blank", L"");
     const auto first = m_manager->RegisteredWindowOf(L"shared");
@@ -226,19 +238,15 @@ TEST_F(UIManagerTest, AHoldOfAnAddressLastsWhileAWindowOfItStaysAndIsNeverGivenA
     EXPECT_NE(blank->hold, first->hold);
     Unregister(L"");
     EXPECT_FALSE(m_manager->IsHeld(blank->hold)) << "windows without invoke id share no hold";
-    Unregister(L"shared");
-    EXPECT_TRUE(m_manager->IsHeld(first->hold)) << "the second window of the invoke id holds it on";
-    EXPECT_FALSE(m_manager->IsAddressOfWindowGone(L"shared"));
+    EXPECT_TRUE(m_manager->IsHeld(first->hold));
     m_manager->NotifyHold(first->hold, 5000, L"page");
-    EXPECT_EQ(DeliveredAfter(L"Blank"), (std::vector<std::wstring>{L"SHARED 5000 page"}));
-    Unregister(L"shared");
+    EXPECT_EQ(DeliveredAfter(L"Blank"), (std::vector<std::wstring>{L"shared 5000 page"}));
+    Unregister(L"SHARED");
     EXPECT_FALSE(m_manager->IsHeld(first->hold));
-    EXPECT_TRUE(m_manager->IsAddressOfWindowGone(L"Shared"));
     Register(L"Twin", L"shared");
     const auto again = m_manager->RegisteredWindowOf(L"shared");
     ASSERT_TRUE(again.has_value());
     EXPECT_NE(again->hold, first->hold);
-    EXPECT_FALSE(m_manager->IsAddressOfWindowGone(L"shared"));
     m_manager->NotifyHold(first->hold, 5000, L"late page");
     const std::vector<std::wstring> delivered = DeliveredAfter(L"Blank");
     EXPECT_EQ(std::count_if(delivered.begin(), delivered.end(),

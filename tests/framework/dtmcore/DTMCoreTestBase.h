@@ -12,6 +12,7 @@
 #include "fixtures/ThreadCount.h"
 #include "framework/LogCapture.h"
 #include "framework/core/DTMBaseImpl.h"
+#include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmdata/DTMParameterDocument.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
@@ -155,9 +156,18 @@ protected:
         return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations();
     }
     // A device method that waits for the user holds the worker, so that what
-    // is queued behind it stays queued.
+    // is queued behind it stays queued. Asked by the user interface's kind,
+    // it is that window's while one is registered; else it is the core's own
+    // request, nobody's (a call naming no window would be refused).
     void HoldWorker(fixtures::ScriptedUserInterface& ui) {
-        ASSERT_EQ(FromInterface([&] { return ui.CallMethod(L"wait"); }), L"TRUE");
+        bool registered = false;
+        OnFrame([&] { registered = m_core->GetUIManager().IsControlRegistered(ui.ProgId()); });
+        if (registered) {
+            ASSERT_EQ(FromInterface([&] { return ui.CallMethod(L"wait"); }), L"TRUE");
+        } else {
+            ASSERT_TRUE(m_core->Push(
+                std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", L"wait", L"")));
+        }
         ASSERT_TRUE(Operations().WaitUntilRunning());
     }
 

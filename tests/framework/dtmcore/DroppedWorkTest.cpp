@@ -313,6 +313,20 @@ protected:
         });
         return heard;
     }
+    // Since `sentBefore`, the reset of the flag never reached the device; the
+    // worker is free: a read asked now goes out.
+    void ExpectTheMethodNeverRanAndTheReadAfterItGoesOut(std::size_t sentBefore) {
+        const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+        EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag),
+                  0)
+            << "the method ran";
+        ASSERT_EQ(
+            FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
+            L"TRUE");
+        EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent.size(); }))
+            << "the read after it did not go out";
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
     // What the window heard of the kind, once all sent to it before has
     // arrived: a marker sent to every window last shows it.
     Texts OwnHeard(OwnNotifications& heard, std::int32_t kind) {
@@ -844,6 +858,8 @@ TEST_F(DroppedAtTheClose, EndsAndTheFrameHearsWhatItAskedForAndWhatItIsToldOf) {
     Configure();
     ASSERT_EQ(SetCommunication(), L"TRUE");
     fixtures::ScriptedUserInterface& window = UserInterface();
+    // Registered: a call naming no window would be refused.
+    ASSERT_EQ(FromInterface([&] { return window.Register(L"w-1", VARIANT_FALSE); }), L"TRUE");
     ASSERT_NO_FATAL_FAILURE(HoldWorker(window));
     const std::size_t callsBefore = m_parts->Calls().size();
     EXPECT_EQ(Transfer(true, L"T-1"), L"TRUE");
@@ -1207,41 +1223,6 @@ TEST_F(MethodWithAbortMethodsOfAWindowGone, EndsAndTheWorkAfterItRuns) {
     for (int page = 0; page < 4 && Model()->GetOperations()->IsMethodRunning(); ++page)
         FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); });
     EXPECT_TRUE(ran) << "the gone window's method, in its abort method, held the worker";
-    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-}
-
-using MethodAskedBeforeItsWindowRegistered = WorkBehindAHeldWorker;
-
-// A window asks for a method under its name before it registered (no window
-// of that name is registered yet), behind the held worker, then registers.
-// The method is kept by the bare name, whose pages reach that window: the
-// window's own stop ends it (else its going without a word does), and the
-// read after it goes out.
-TEST_F(MethodAskedBeforeItsWindowRegistered, IsEndedByTheWindowItsPagesReach) {
-    fixtures::ScriptedUserInterface& late = UserInterface(L"Test.Late");
-    late.AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
-    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
-    ASSERT_EQ(FromInterface([&] { return late.CallMethod(kResetFlagMethod); }), L"TRUE");
-    ASSERT_EQ(FromInterface([&] { return late.Register(L"late-1", VARIANT_FALSE); }), L"TRUE");
-    const std::size_t pages = Notifications(L"Test.Late", 5000, 5000).size();
-    const std::size_t ends = Notifications(L"Test.Late", 5001, 5001).size();
-    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] { return Notifications(L"Test.Late", 5000, 5000).size() > pages; }))
-        << "the method's start page reached the window registered under its name";
-    EXPECT_EQ(FromInterface([&] { return late.CancelMethod(true); }), L"TRUE");
-    const bool stopped = WaitForNotification(L"Test.Late", 5001, ends + 1);
-    EXPECT_TRUE(stopped) << "the stop of the window that shows the method's page did not reach it";
-    if (!stopped) {
-        EXPECT_EQ(FromInterface([&] { return late.Unregister(L"late-1", VARIANT_FALSE); }), L"TRUE");
-        const std::size_t sent = m_transmitter.ReceivedCommands().size();
-        ASSERT_EQ(
-            FromInterface([&] { return m_asker->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
-            L"TRUE");
-        EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent; }))
-            << "the gone window's method holds the worker on its page";
-        // Whatever waits is let go, so that the test ends.
-        EXPECT_EQ(FromInterface([&] { return late.AnswerWaitingPage(L"cancel"); }), L"TRUE");
-    }
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
 }
 
@@ -1811,7 +1792,7 @@ TEST_F(MethodOfATwinWhoseFirstGoes, WhileItsDeviceIsCheckedTellsTheWindowThatAsk
     EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
     m_frame->DeliverHeldAnswer();
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{NotStarted(FailureCause::Cancelled)})
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{NotStarted(FailureCause::WindowGone)})
         << "the window that asked for the method never heard of its end";
     const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
     EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0);
@@ -1859,7 +1840,7 @@ TEST_F(MethodOfATwinWhoseFirstGoes, TakenDuringTheFirstsUnregistrationTellsTheWi
     m_frame->SetEventHook({});
     EXPECT_TRUE(taken) << "the worker did not take the method during the unregistration";
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{NotStarted(FailureCause::Cancelled)})
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{NotStarted(FailureCause::WindowGone)})
         << "the window that asked for the method did not hear its end once";
 }
 
@@ -1962,14 +1943,7 @@ TEST_P(MethodAskedUnderAnAddressNoWindowHolds, NeverRunsForAWindowRegisteredAfte
         EXPECT_EQ(OwnHeard(*heard, 5000), Texts{}) << "a page reached the window registered after the call";
         EXPECT_EQ(OwnHeard(*heard, 5001), Texts{}) << "its end reached the window registered after the call";
     }
-    std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
-    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0)
-        << "the method ran";
-    ASSERT_EQ(FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
-              L"TRUE");
-    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent.size(); }))
-        << "the read after it did not go out";
-    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    ExpectTheMethodNeverRanAndTheReadAfterItGoesOut(sentBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MethodAskedUnderAnAddressNoWindowHolds, ::testing::Values(false, true),
@@ -1977,47 +1951,31 @@ INSTANTIATE_TEST_SUITE_P(Windows, MethodAskedUnderAnAddressNoWindowHolds, ::test
                              return std::string(info.param ? "registered_again" : "none");
                          });
 
-// Two windows are registered under one invoke id; a method is asked under
-// it behind the held worker, and the first of them goes. The address is
-// still held: the method is the window's that stays, which shows its pages
-// and hears its end once, and the read after it runs.
-TEST_F(MethodAskedByItsWindowsAddress, StaysWithTheSecondWindowOfThatAddress) {
-    fixtures::ScriptedUserInterface& second = Window(m_asker->ProgId().c_str(), L"online-1");
+// A second window asks to register under the invoke id a window holds
+// (ignoring case), as a frame that gives two windows one invoke id would:
+// no call could tell the two apart, so it is refused and nothing of it is
+// kept. A method asked under that invoke id is the first window's, which
+// shows its pages and hears its end once; the refused window hears nothing.
+TEST_F(MethodAskedByItsWindowsAddress, IsTheFirstWindowsWhenASecondIsRefusedItsInvokeId) {
+    fixtures::ScriptedUserInterface& second = UserInterface(m_asker->ProgId());
+    const std::wstring refused = FromInterface([&] { return second.Register(L"ONLINE-1", VARIANT_FALSE); });
+    EXPECT_TRUE(refused.starts_with(L"fails")) << WideToUtf8(refused);
+    const auto secondHeard = RecordOwn(second);
     auto answered = std::make_shared<std::atomic<int>>(0);
-    second.AnswerPagesWith([answered](const std::wstring&) {
+    m_asker->AnswerPagesWith([answered](const std::wstring&) {
         answered->fetch_add(1);
         return std::wstring(L"cancel");
     });
-    const auto heard = RecordOwn(second);
+    const auto heard = RecordOwn(*m_asker);
     ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
     ASSERT_EQ(FromInterface([&] { return second.CallMethod(kResetFlagMethod, L"online-1"); }), L"TRUE");
-    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
     EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] { return answered->load() > 0; }))
-        << "its page did not reach the window that stays";
+    ASSERT_TRUE(WaitUntil([&] { return answered->load() > 0; })) << "its page did not reach the first window";
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     EXPECT_EQ(OwnHeard(*heard, 5001), Texts{L"5001 "});
-}
-
-// A window asks for a method under its name before it registered, behind
-// the held worker; then two windows of that name register, and the first
-// goes. The method is kept by the bare name, whose pages the window that
-// stays shows: it is not ended, it runs once the worker is free, and that
-// window hears its pages and its one end (its user gives it up).
-TEST_F(MethodAskedBeforeItsWindowRegistered, StaysWhenOneOfTwoWindowsOfItsNameGoes) {
-    fixtures::ScriptedUserInterface& first = UserInterface(L"Test.Late");
-    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
-    ASSERT_EQ(FromInterface([&] { return first.CallMethod(kResetFlagMethod); }), L"TRUE");
-    ASSERT_EQ(FromInterface([&] { return first.Register(L"late-1", VARIANT_FALSE); }), L"TRUE");
-    fixtures::ScriptedUserInterface& second = Window(L"Test.Late", L"late-2");
-    second.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
-    const auto heard = RecordOwn(second);
-    EXPECT_EQ(FromInterface([&] { return first.Unregister(L"late-1", VARIANT_FALSE); }), L"TRUE");
-    EXPECT_EQ(m_core->GetQueuedRequestCount(), 1u) << "the method was ended with the first window";
-    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{L"5001 "}) << "it ran, and its user gave it up";
-    EXPECT_FALSE(OwnHeard(*heard, 5000).empty()) << "its pages reached the window that stays";
+    // Not registered, the refused window is told nothing, the marker neither.
+    const std::lock_guard guard(secondHeard->lock);
+    EXPECT_EQ(secondHeard->texts, Texts{});
 }
 
 // A window's post-edit action (the tag's, whose first page waits at the
@@ -2109,6 +2067,184 @@ TEST_F(CancelOfAWindow, WithNothingOfItsOwnLeavesAnotherWindowsWriteAction) {
         EXPECT_TRUE(told.back().starts_with(L"553 ")) << WideToUtf8(told.back());
     }
     longTag->SetPreWriteAction(padding);
+}
+
+// A twin asks for a method by the kind's name, which keeps it for the first
+// window, where its pages show; the first goes without a word while the
+// method waits behind the held worker, or while it runs on its page there.
+// The twin, which may have asked, hears its end once, in words that say what
+// ended it: the window that showed it was closed (its user stopped nothing).
+// A queued one ends with the loss itself, in one step: the twin hears it
+// while the worker is still held, and nothing of it stays queued.
+enum class KindsMethodAt { Queued, Running };
+
+class MethodOfATwinEndedByTheFirstsLoss : public WorkBehindAHeldWorker,
+                                          public ::testing::WithParamInterface<KindsMethodAt> {};
+
+TEST_P(MethodOfATwinEndedByTheFirstsLoss, TellsTheTwinThatTheWindowShowingItWasClosed) {
+    const bool queued = GetParam() == KindsMethodAt::Queued;
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    const auto heard = RecordOwn(twin);
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    if (queued) {
+        ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    }
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
+    if (!queued) {
+        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
+            << "the method's page waits at the first window";
+    }
+    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    const Texts expected{queued ? NotStarted(FailureCause::WindowGone) : Stopped(FailureCause::WindowGone)};
+    if (queued) {
+        EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u) << "the gone window's method stayed queued";
+        EXPECT_EQ(OwnHeard(*heard, 5001), expected) << "the twin did not hear the end with the loss";
+        EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(OwnHeard(*heard, 5001), expected);
+    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::ranges::count(sent, kResetFlag), 0) << "the method sent its command";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MethodOfATwinEndedByTheFirstsLoss,
+                         ::testing::Values(KindsMethodAt::Queued, KindsMethodAt::Running),
+                         [](const testing::TestParamInfo<KindsMethodAt>& info) {
+                             return std::string(info.param == KindsMethodAt::Queued ? "queued" : "running");
+                         });
+
+// A method is asked, behind the held worker, under a text no registered
+// window holds: one no window ever held, one a window held and gave up, the
+// name of a kind none of whose windows is registered yet, or the empty text
+// (while a window without invoke id is registered).
+// Whatever the text's history, the call is refused and nothing of it is
+// kept: a window that registers under the text afterwards (as its invoke id,
+// or as its kind) shows no page of it and hears no end, the method never
+// reaches the device, and the read after it goes out.
+enum class TextsHistory { NeverHeld, HeldAndGone, KindBeforeItsWindow, Empty };
+
+struct UnheldTextRow {
+    const char* name;
+    TextsHistory history;
+    const wchar_t* text;
+};
+
+const UnheldTextRow kUnheldTexts[] = {
+    {"never_held", TextsHistory::NeverHeld, L"ord-9"},
+    {"held_and_gone", TextsHistory::HeldAndGone, L"ord-9"},
+    {"kind_before_its_window", TextsHistory::KindBeforeItsWindow, L"Test.Late"},
+    {"empty", TextsHistory::Empty, L""},
+};
+
+void PrintTo(const UnheldTextRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MethodAskedUnderATextNoWindowHolds : public WorkBehindAHeldWorker,
+                                           public ::testing::WithParamInterface<UnheldTextRow> {};
+
+TEST_P(MethodAskedUnderATextNoWindowHolds, IsRefusedWhateverItsHistoryAndReachesNoWindowRegisteredAfter) {
+    const UnheldTextRow& row = GetParam();
+    const std::wstring text = row.text;
+    const bool byKind = row.history == TextsHistory::KindBeforeItsWindow;
+    if (row.history == TextsHistory::HeldAndGone) {
+        fixtures::ScriptedUserInterface& earlier = Window(L"Test.Earlier", row.text);
+        ASSERT_EQ(FromInterface([&] { return earlier.Unregister(text, VARIANT_FALSE); }), L"TRUE");
+    }
+    // A window without invoke id holds no empty address: the empty text names nobody.
+    if (row.history == TextsHistory::Empty)
+        Window(L"Test.Blank", L"");
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    EXPECT_EQ(FromInterface([&] { return frameUi.CallMethod(kResetFlagMethod, text); }), L"FALSE");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u) << "the method was kept";
+    fixtures::ScriptedUserInterface& later =
+        byKind ? Window(row.text, L"late-1") : Window(L"Test.Later", row.text);
+    later.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"click ok"); });
+    const auto heard = RecordOwn(later);
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(OwnHeard(*heard, 5000), Texts{}) << "a page reached the window registered after the call";
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{}) << "an end reached the window registered after the call";
+    ExpectTheMethodNeverRanAndTheReadAfterItGoesOut(sentBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MethodAskedUnderATextNoWindowHolds, ::testing::ValuesIn(kUnheldTexts),
+                         [](const testing::TestParamInfo<UnheldTextRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A twin has asked a method of its own under its invoke id, which waits
+// behind the held worker or runs on its page at the twin; the frame asks
+// another by the kind's name, kept for the first window and queued; then
+// the first goes without a word. The kind's method ends with it, but the
+// twin waits on its own method: it hears no end until that one ends, and
+// then that end alone.
+class TwinWithAMethodOfItsOwn : public WorkBehindAHeldWorker,
+                                public ::testing::WithParamInterface<KindsMethodAt> {};
+
+TEST_P(TwinWithAMethodOfItsOwn, HearsOnlyItsOwnMethodsEndWhenAKindsMethodEnds) {
+    const bool queued = GetParam() == KindsMethodAt::Queued;
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    twin.AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    const auto heard = RecordOwn(twin);
+    if (queued) {
+        ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    }
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod, L"online-2"); }), L"TRUE");
+    if (!queued) {
+        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
+            << "the twin's method waits on its page";
+    }
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    ASSERT_EQ(FromInterface([&] { return frameUi.CallMethod(kResetFlagMethod, m_asker->ProgId()); }),
+              L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), queued ? 1u : 0u) << "the kind's method did not end";
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{}) << "the twin heard the end of the kind's method";
+    if (queued) {
+        EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::lock_guard guard(heard->lock);
+            return std::ranges::any_of(heard->texts,
+                                       [](const std::wstring& text) { return text.starts_with(L"5000 "); });
+        })) << "the twin's method's page did not reach it";
+    }
+    EXPECT_EQ(FromInterface([&] { return twin.AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const std::lock_guard guard(heard->lock);
+    EXPECT_EQ(std::ranges::count_if(heard->texts,
+                                    [](const std::wstring& text) { return text.starts_with(L"5001 "); }),
+              1)
+        << testing::PrintToString(heard->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, TwinWithAMethodOfItsOwn,
+                         ::testing::Values(KindsMethodAt::Queued, KindsMethodAt::Running),
+                         [](const testing::TestParamInfo<KindsMethodAt>& info) {
+                             return std::string(info.param == KindsMethodAt::Queued ? "queued" : "running");
+                         });
+
+// The frame asks a method by the kind's name, kept for the first window,
+// and the first window then asks one of its own under its invoke id, both
+// behind the held worker. The kind's method runs first, its page at the
+// first window, which shows it: it hears that end while its own method still
+// waits, and then its own method's end.
+TEST_F(TwinWithAMethodOfItsOwn, TheWindowShowingAKindsMethodHearsItsEndWhileItsOwnWaits) {
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    const auto heard = RecordOwn(*m_asker);
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    ASSERT_EQ(FromInterface([&] { return frameUi.CallMethod(kResetFlagMethod, m_asker->ProgId()); }),
+              L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod, L"online-1"); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_core->IsSettled() && !Model()->GetOperations()->IsMethodRunning(); }));
+    EXPECT_EQ(OwnHeard(*heard, 5001), (Texts{L"5001 ", L"5001 "}));
 }
 
 } // namespace

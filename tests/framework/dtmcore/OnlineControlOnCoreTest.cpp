@@ -1747,4 +1747,136 @@ TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
     ReleaseAndExpectNothingLeft();
 }
 
+// The frame opens the online window twice; the second window's user starts
+// the reset of the flag, whose start page shows there; the frame asks the
+// same method by the kind's name, which keeps it for the first window, and
+// it waits behind the second's. Then the first window goes (closed as a
+// frame does, or its host destroyed), or the frame cancels naming the kind:
+// the kind's method ends, and its end closes no page of another method. The
+// second window still shows its start page with Close disabled, answers its
+// method to its end, and the frame's upload after it is answered.
+enum class KindsMethodEnd { FirstClosed, FirstsHostDestroyed, FrameCancelsTheKind };
+
+void PrintTo(KindsMethodEnd end, std::ostream* out) {
+    *out << (end == KindsMethodEnd::FirstClosed           ? "first_closed"
+             : end == KindsMethodEnd::FirstsHostDestroyed ? "firsts_host_destroyed"
+                                                          : "frame_cancels_the_kind");
+}
+
+class TwinRunningItsOwnMethod : public OnlineControlOnCore,
+                                public ::testing::WithParamInterface<KindsMethodEnd> {};
+
+TEST_P(TwinRunningItsOwnMethod, KeepsItsPageWhenAKindsMethodEnds) {
+    const KindsMethodEnd end = GetParam();
+    Open();
+    std::unique_ptr<fixtures::FrameControlSite> second = Host(L"3", L"online-2", m_progId);
+    ASSERT_NE(second, nullptr);
+    m_control = second->ControlWindow();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }))
+        << Dump();
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    ASSERT_EQ(FromInterface([&] { return frameUi.CallMethod(L"reset_device_flag", m_progId); }), L"TRUE");
+    ASSERT_EQ(m_core->GetQueuedRequestCount(), 1u) << "the kind's method waits behind the second's";
+    switch (end) {
+    case KindsMethodEnd::FirstClosed:
+        EXPECT_EQ(m_site->PrepareToRelease(), VARIANT_TRUE);
+        m_site->Close();
+        break;
+    case KindsMethodEnd::FirstsHostDestroyed:
+        m_site->DestroyHost();
+        break;
+    case KindsMethodEnd::FrameCancelsTheKind:
+        EXPECT_EQ(FromInterface([&] { return frameUi.CancelMethodAs(m_progId); }), L"TRUE");
+        break;
+    }
+    OnFrame([] { RunUntilIdle(); });
+    Settle();
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u) << "the kind's method did not end";
+    const HWND close = Button(L"Close");
+    EXPECT_TRUE(fixtures::ShowsText(CurrentView(), L"Press OK to start.") && !Enabled(close))
+        << "the second window gave up the page its method waits on" << Dump();
+    EXPECT_TRUE(Model()->GetOperations()->IsAwaitingAnswer());
+    AnswerTheFlagsResetToItsEnd();
+    Settle();
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    EXPECT_EQ(Received(38), 1u) << "only the second window's method sends its command";
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+    // The first window goes as a frame lets go of it, unless it went already.
+    if (end == KindsMethodEnd::FrameCancelsTheKind)
+        ReleaseControl(*m_site);
+    else
+        m_site->Close();
+    m_site = std::move(second);
+    m_control = m_site->ControlWindow();
+    OnFrame([&] { m_interfaces.clear(); });
+    ReleaseAndExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwinRunningItsOwnMethod,
+                         ::testing::Values(KindsMethodEnd::FirstClosed, KindsMethodEnd::FirstsHostDestroyed,
+                                           KindsMethodEnd::FrameCancelsTheKind),
+                         [](const testing::TestParamInfo<KindsMethodEnd>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
+
+// The frame asks a device method under a text no window holds, while the
+// online window is open: before any window held it, and again after a
+// window opened under it went. Both calls are refused alike, and the window
+// the frame then opens under that text as its invoke id shows no page of
+// either: it shows its views with Close enabled, nothing reaches the device,
+// and the frame's upload is answered.
+TEST_F(OnlineControlOnCore, AMethodAskedUnderATextNoWindowHoldsNeverShowsInAWindowOpenedUnderIt) {
+    Open();
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    for (const char* round : {"never held", "held and gone"}) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(FromInterface([&] { return frameUi.CallMethod(L"reset_device_flag", L"ord-9"); }),
+                  L"FALSE");
+        std::unique_ptr<fixtures::FrameControlSite> later = Host(L"3", L"ord-9", m_progId);
+        ASSERT_NE(later, nullptr);
+        const HWND control = later->ControlWindow();
+        HWND close = nullptr;
+        OnFrame([&] { close = FindBelow(control, L"BUTTON", L"Close"); });
+        Settle();
+        EXPECT_TRUE(WaitUntil([&] {
+            return Shown(FindBelow(control, L"SysTreeView32")) && ::IsWindowEnabled(close) &&
+                   !fixtures::ShowsText(fixtures::ShownView(control), L"Press OK to start.");
+        })) << "the window opened under the text shows a page of the method";
+        EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+        EXPECT_EQ(Received(38), 0u);
+        ReleaseControl(*later);
+    }
+    UploadIsAnsweredAndNothingIsLeft();
+}
+
+// The frame opens a second online window under the invoke id the open one
+// holds (ignoring case), which breaks the frame's contract: the DTM refuses
+// it and its Init answers FALSE, the window takes no lock and no method. The
+// first window runs its method to its end, and is still registered after
+// the refused window's release; the frame's upload is answered.
+TEST_F(OnlineControlOnCore, ASecondWindowUnderTheInvokeIdOfAnOpenOneIsRefusedAndLeavesItFree) {
+    Open();
+    auto twin = std::make_unique<fixtures::FrameControlSite>(*m_frame);
+    ASSERT_EQ(twin->Open(m_progId), S_OK);
+    EXPECT_EQ(twin->Init(L"ONLINE-1", test::FunctionCall(L"3"), m_dtm.Get()), VARIANT_FALSE);
+    OnFrame([&] { EXPECT_EQ(m_core->GetUIManager().WindowsNamed(m_progId).size(), 1u); });
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    AnswerTheFlagsResetToItsEnd();
+    EXPECT_EQ(Received(38), 1u);
+    EXPECT_EQ(twin->PrepareToRelease(), VARIANT_TRUE);
+    twin->Close();
+    twin.reset();
+    OnFrame([&] {
+        RunUntilIdle();
+        EXPECT_TRUE(m_core->GetUIManager().RegisteredWindowOf(L"online-1").has_value())
+            << "the refused window's release ended the first window's registration";
+    });
+    UploadIsAnsweredAndNothingIsLeft();
+}
+
 } // namespace

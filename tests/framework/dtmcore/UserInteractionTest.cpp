@@ -72,8 +72,8 @@ TEST_F(UserInteraction, AMethodWhoseRunFailsBeforeItsEndWasToldIsToldItsEndOnce)
     fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
     EXPECT_EQ(FromInterface([&] { return ui.Register(L"ui", 1); }), L"TRUE");
     ASSERT_EQ(SetCommunication(), L"TRUE");
-    // Asked naming nobody, its end reaches nobody: no window hears another's end.
-    EXPECT_EQ(FromInterface([&] { return ui.CallMethod(L"throw", L""); }), L"TRUE");
+    // Asked naming nobody, it is refused: nobody would see its pages or hear its end.
+    EXPECT_EQ(FromInterface([&] { return ui.CallMethod(L"throw", L""); }), L"FALSE");
     EXPECT_EQ(FromInterface([&] { return ui.CallMethod(L"throw"); }), L"TRUE");
     ui.AnswerPages({L"first", L"second"});
     EXPECT_EQ(FromInterface([&] { return ui.CallMethod(L"ask"); }), L"TRUE");
