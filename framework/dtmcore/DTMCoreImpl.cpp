@@ -17,6 +17,7 @@
 #include "framework/dtmdata/FunctionManager.h"
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/DtmThreads.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/FailureCause.h"
@@ -103,7 +104,8 @@ CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
 
 CDTMCoreImpl::~CDTMCoreImpl() {
     // A frame that skipped the release hooks leaves work running; nothing
-    // of it may outlive the members it uses.
+    // of it may outlive the members it uses, nor may an end handed over.
+    AwaitHandedOverEnd();
     StopDeviceWork();
     m_communicationProvider.Terminate();
     m_deviceModel.reset();
@@ -134,9 +136,9 @@ void CDTMCoreImpl::SignalError(std::wstring message) {
     CDTMBase::SignalError(std::move(message));
 }
 
-void CDTMCoreImpl::Terminate() {
+void CDTMCoreImpl::EndHere() {
     StopDeviceWork();
-    CDTMBase::Terminate();
+    CDTMBase::EndHere();
 }
 
 void CDTMCoreImpl::ReadSettings() {
@@ -385,6 +387,7 @@ bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
     // delete takes away what it uses.
     SetBusy(true);
     const HANDLE thread = StartThread([this]() -> DWORD {
+        const CDtmThreads::Member listed;
         ReleaseCommunicationAsync();
         return 0;
     });
