@@ -555,8 +555,8 @@ TEST_F(UIManagerTest, PrepareToReleaseDeliversTheQueuedEndsOfWorkAndDropsTheRest
         bool delivered;
     };
     constexpr Queued kQueued[] = {
-        {5000, false}, {5001, true}, {100, false}, {552, true}, {553, true},
-        {503, true},   {502, true},  {1601, true}, {506, true}, {1, false},
+        {5000, false}, {5001, true}, {100, false}, {552, true}, {553, true}, {503, true},
+        {502, true},   {1601, true}, {506, true},  {504, true}, {505, true}, {1, false},
     };
     fixtures::NotificationGate gate(m_log, L"gate");
     gate.RegisterWith(
@@ -618,6 +618,37 @@ TEST_F(UIManagerTest, ReleaseWhileOtherThreadsKeepPosting) {
         CloseHandle(producer);
     }
     Unregister(L"slow");
+}
+
+// A control holds the notification thread past every wait of the DTM's end
+// (its first removal's and the wait for the ends' delivery): the end waits
+// for that control all the same, and once it returns the ends queued behind
+// it still reach their window. The gate opens once the ending thread sleeps,
+// which it first does in the stop.
+TEST_F(UIManagerTest, AControlHoldingTheThreadPastTheEndsWaitsLosesNoWindowItsEnds) {
+    fixtures::NotificationGate gate(m_log, L"gate");
+    gate.RegisterWith(
+        [&](IDtmActiveXControl* control) { m_manager->RegisterControl(L"Gate", L"gate", control); });
+    Register(L"Window", L"window");
+    gate.Shut();
+    m_manager->Notify(L"gate", 1, L"held");
+    ASSERT_TRUE(gate.WaitUntilHolding());
+    for (const LONG end : {5001, 552})
+        m_manager->Notify(L"window", end, L"x");
+    std::atomic<DWORD> ending{0};
+    std::thread end([&] {
+        ending = GetCurrentThreadId();
+        m_manager.reset();
+    });
+    while (ending == 0 || !IsThreadAsleep(ending))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate.Open();
+    end.join();
+    std::vector<std::wstring> heard;
+    for (const std::wstring& text : m_log->Notifications())
+        if (text.starts_with(L"window "))
+            heard.push_back(text);
+    EXPECT_EQ(heard, (std::vector<std::wstring>{L"window 5001 x", L"window 552 x"}));
 }
 
 TEST_F(UIManagerTest, AManagerDestroyedWithControlsRegisteredLetsThemGo) {
