@@ -9,18 +9,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// An apartment thread serves the calls made into it meanwhile.
-void Join(HANDLE thread) {
-    if (CurrentApartment())
-        WaitWithMessagePump(1, &thread, false, INFINITE);
-    else
-        WaitForSingleObject(thread, INFINITE);
-}
-
-} // namespace
-
 CDTMEnd::~CDTMEnd() {
     AwaitHandedOver();
     MutexLock guard(m_lock);
@@ -54,7 +42,7 @@ bool CDTMEnd::HandOver(std::function<void()> end) {
             // An apartment, as the DTM's other threads: the end reaches the frame and the controls.
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             for (const HANDLE earlier : before)
-                Join(earlier);
+                JoinThread(earlier);
             try {
                 end();
             }
@@ -79,5 +67,5 @@ void CDTMEnd::AwaitHandedOver() {
             others.push_back(ender.thread);
     }
     for (const HANDLE thread : others)
-        Join(thread);
+        JoinThread(thread);
 }

@@ -85,15 +85,6 @@ void SetText(VARIANT& value, const std::wstring& text) {
     VariantCopy(&value, &answer);
 }
 
-// Waits for the handle; pumps messages on an apartment thread, which the
-// thread waited for may call back.
-void Join(HANDLE thread) {
-    if (CurrentApartment())
-        WaitWithMessagePump(1, &thread, false, INFINITE);
-    else
-        WaitForSingleObject(thread, INFINITE);
-}
-
 } // namespace
 
 CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
@@ -752,7 +743,7 @@ void CDTMCoreImpl::StopDeviceWork() {
 void CDTMCoreImpl::JoinReleaseThreads() {
     std::lock_guard guard(m_releaseLock);
     for (const HANDLE thread : m_releaseThreads) {
-        Join(thread);
+        JoinThread(thread);
         CloseHandle(thread);
     }
     m_releaseThreads.clear();

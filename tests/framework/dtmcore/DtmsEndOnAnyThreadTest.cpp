@@ -31,60 +31,68 @@ namespace {
 
 using test::DtmCoreOnFrame;
 
-constexpr const wchar_t* kWindow = L"window-1";
-constexpr const wchar_t* kEnder = L"ender-1";
-constexpr LONG kEndNow = 7777; // what the window that ends the DTM is told to do it on
+constexpr const wchar_t* kWindowOfWork = L"window-1";
+constexpr const wchar_t* kEnderWindow = L"ender-1";
+constexpr LONG kEndOnThis = 7777; // what the window that ends the DTM is told to do it on
 
 // Where the end comes, and whether it is Terminate or the last release.
-enum class Where {
+enum class EndsOn {
     NotificationThread,      // a free-threaded window's delivery
     FrameThreadInADelivery,  // a window of the frame's apartment, called from the notification thread
     FrameThreadInDeviceWork, // the frame's answer to a call of device work (a method's dialog)
     FrameThreadInTheRelease, // the frame's answer to the release's signal, on the release thread
     PlainThread,             // a thread of the frame's outside any apartment
 };
-enum class How { Terminate, LastRelease };
+enum class EndBy { Terminate, LastRelease };
 
-struct Row {
+struct EndRow {
     const char* name;
-    Where where;
-    How how;
+    EndsOn where;
+    EndBy how;
 };
 
-const Row kRows[] = {
-    {"terminate_in_a_delivery_on_the_notification_thread", Where::NotificationThread, How::Terminate},
-    {"last_release_in_a_delivery_on_the_notification_thread", Where::NotificationThread, How::LastRelease},
-    {"terminate_in_a_delivery_on_the_frames_thread", Where::FrameThreadInADelivery, How::Terminate},
-    {"last_release_in_a_delivery_on_the_frames_thread", Where::FrameThreadInADelivery, How::LastRelease},
-    {"terminate_in_the_frames_answer_to_device_work", Where::FrameThreadInDeviceWork, How::Terminate},
-    {"last_release_in_the_frames_answer_to_device_work", Where::FrameThreadInDeviceWork, How::LastRelease},
-    {"last_release_in_the_frames_answer_to_the_release", Where::FrameThreadInTheRelease, How::LastRelease},
-    {"terminate_on_a_plain_thread", Where::PlainThread, How::Terminate},
+const EndRow kEnds[] = {
+    {"terminate_in_a_delivery_on_the_notification_thread", EndsOn::NotificationThread, EndBy::Terminate},
+    {"last_release_in_a_delivery_on_the_notification_thread", EndsOn::NotificationThread, EndBy::LastRelease},
+    {"terminate_in_a_delivery_on_the_frames_thread", EndsOn::FrameThreadInADelivery, EndBy::Terminate},
+    {"last_release_in_a_delivery_on_the_frames_thread", EndsOn::FrameThreadInADelivery, EndBy::LastRelease},
+    {"terminate_in_the_frames_answer_to_device_work", EndsOn::FrameThreadInDeviceWork, EndBy::Terminate},
+    {"last_release_in_the_frames_answer_to_device_work", EndsOn::FrameThreadInDeviceWork, EndBy::LastRelease},
+    {"last_release_in_the_frames_answer_to_the_release", EndsOn::FrameThreadInTheRelease, EndBy::LastRelease},
+    {"terminate_on_a_plain_thread", EndsOn::PlainThread, EndBy::Terminate},
 };
 
-void PrintTo(const Row& row, std::ostream* out) {
+void PrintTo(const EndRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class TheDtmsEnd : public DtmCoreOnFrame, public ::testing::WithParamInterface<Row> {
+// The DTM configured, with a communication.
+class CallOfTheDtm : public DtmCoreOnFrame {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DtmCoreOnFrame::SetUp());
         ASSERT_TRUE(Create());
         ASSERT_NO_FATAL_FAILURE(Configure());
         ASSERT_EQ(SetCommunication(), L"TRUE");
+    }
+};
+
+class TheDtmsEnd : public CallOfTheDtm, public ::testing::WithParamInterface<EndRow> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CallOfTheDtm::SetUp());
         // The window holds no reference on the DTM: the frame's may be the last.
         OnFrame([&] {
-            m_core->GetUIManager().RegisterControl(L"Test.Window", kWindow,
-                                                   fixtures::CreateTestControl(m_controls, kWindow).Get());
+            m_core->GetUIManager().RegisterControl(
+                L"Test.Window", kWindowOfWork, fixtures::CreateTestControl(m_controls, kWindowOfWork).Get());
         });
     }
 
     // The window's method, asked as the window asks it; on the frame's thread.
     std::wstring CallMethod(const wchar_t* name) {
         VARIANT_BOOL result = VARIANT_FALSE;
-        const HRESULT hr =
-            m_object.As<IMethodInteraction>()->CallMethod(Bstr(kWindow).Get(), Bstr(name).Get(), &result);
+        const HRESULT hr = m_object.As<IMethodInteraction>()->CallMethod(Bstr(kWindowOfWork).Get(),
+                                                                         Bstr(name).Get(), &result);
         return FAILED(hr) ? L"fails" : result == VARIANT_TRUE ? L"TRUE" : L"FALSE";
     }
     // The window's method holds the worker; its second waits behind it.
@@ -108,9 +116,9 @@ protected:
 
     // The end itself, on the thread the row names: `dtm` is the last
     // reference for the last release.
-    void End(How how, ComPtr<IUnknown>& dtm) {
+    void End(EndBy how, ComPtr<IUnknown>& dtm) {
         m_endThread = GetCurrentThreadId();
-        if (how == How::Terminate)
+        if (how == EndBy::Terminate)
             m_core->Terminate();
         else
             dtm = nullptr;
@@ -118,25 +126,25 @@ protected:
     }
     // For the last release, the test keeps no reference: the one handed
     // out here is the last.
-    ComPtr<IUnknown> LastReference(How how) {
+    ComPtr<IUnknown> LastReference(EndBy how) {
         ComPtr<IUnknown> last;
-        if (how == How::LastRelease)
+        if (how == EndBy::LastRelease)
             OnFrame([&] { last = DropFramesReferences(); });
         return last;
     }
-    // A window that ends the DTM inside its delivery of kEndNow: free-threaded
+    // A window that ends the DTM inside its delivery of kEndOnThis: free-threaded
     // (registered from outside any apartment) it is called on the
     // notification thread, else on the frame's thread.
-    void RegisterEnder(bool freeThreaded, How how, std::shared_ptr<ComPtr<IUnknown>> dtm) {
+    void RegisterEnder(bool freeThreaded, EndBy how, std::shared_ptr<ComPtr<IUnknown>> dtm) {
         const fixtures::NotificationHandler onNotification = [this, how, dtm](LONG kind,
                                                                               const std::wstring&) {
-            if (kind == kEndNow)
+            if (kind == kEndOnThis)
                 End(how, *dtm);
         };
         const auto registerIt = [&] {
             m_core->GetUIManager().RegisterControl(
-                L"Test.Ender", kEnder,
-                fixtures::CreateTestControl(m_controls, kEnder, {}, onNotification).Get());
+                L"Test.Ender", kEnderWindow,
+                fixtures::CreateTestControl(m_controls, kEnderWindow, {}, onNotification).Get());
         };
         if (freeThreaded)
             std::thread(registerIt).join();
@@ -144,19 +152,19 @@ protected:
             OnFrame(registerIt);
     }
     // The DTM's end on the row's thread, the window's work running and queued.
-    void EndWhere(const Row& row) {
+    void EndWhere(const EndRow& row) {
         auto dtm = std::make_shared<ComPtr<IUnknown>>();
         switch (row.where) {
-        case Where::NotificationThread:
-        case Where::FrameThreadInADelivery: {
+        case EndsOn::NotificationThread:
+        case EndsOn::FrameThreadInADelivery: {
             ASSERT_NO_FATAL_FAILURE(HoldTheWorkerWithWorkBehind());
-            RegisterEnder(row.where == Where::NotificationThread, row.how, dtm);
+            RegisterEnder(row.where == EndsOn::NotificationThread, row.how, dtm);
             CUIManager& windows = m_core->GetUIManager();
             *dtm = LastReference(row.how);
-            OnFrame([&] { windows.Notify(kEnder, kEndNow, L"end"); });
+            OnFrame([&] { windows.Notify(kEnderWindow, kEndOnThis, L"end"); });
             break;
         }
-        case Where::FrameThreadInDeviceWork:
+        case EndsOn::FrameThreadInDeviceWork:
             // The first method asks the frame's dialog from the worker; the
             // second waits behind it. Both are asked, and the frame's
             // references dropped, before the dialog reaches the frame.
@@ -167,11 +175,11 @@ protected:
             OnFrame([&] {
                 EXPECT_EQ(CallMethod(L"dialog"), L"TRUE");
                 EXPECT_EQ(CallMethod(L"second"), L"TRUE");
-                if (row.how == How::LastRelease)
+                if (row.how == EndBy::LastRelease)
                     *dtm = DropFramesReferences();
             });
             break;
-        case Where::FrameThreadInTheRelease:
+        case EndsOn::FrameThreadInTheRelease:
             ASSERT_NO_FATAL_FAILURE(HoldTheWorkerWithWorkBehind());
             m_frame->SetEventHook([this, row, dtm](const fixtures::FrameEvent& event) {
                 if (event.method == L"OnPreparedToReleaseCommunication" && !m_ended)
@@ -181,11 +189,11 @@ protected:
                 VARIANT_BOOL result = VARIANT_FALSE;
                 EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&result), S_OK);
                 EXPECT_EQ(result, VARIANT_TRUE);
-                if (row.how == How::LastRelease)
+                if (row.how == EndBy::LastRelease)
                     *dtm = DropFramesReferences();
             });
             break;
-        case Where::PlainThread:
+        case EndsOn::PlainThread:
             ASSERT_NO_FATAL_FAILURE(HoldTheWorkerWithWorkBehind());
             std::thread([&] { End(row.how, *dtm); }).join();
             break;
@@ -198,7 +206,7 @@ protected:
         for (int round = 0; round < 2000; ++round) {
             ends.clear();
             for (const fixtures::ControlCall& call : m_controls->Calls())
-                if (call.control == kWindow && call.kind == 5001)
+                if (call.control == kWindowOfWork && call.kind == 5001)
                     ends.push_back(call.payload);
             if (ends.size() >= count)
                 break;
@@ -212,7 +220,7 @@ protected:
 };
 
 TEST_P(TheDtmsEnd, FreesNothingInUseHangsNowhereAndTheWindowHearsItsEnds) {
-    const Row& row = GetParam();
+    const EndRow& row = GetParam();
     // The queued method ends unrun, by the DTM's end (or the release before
     // it), in the DTM's language; the test runner's held method tells no end
     // of its own.
@@ -222,13 +230,13 @@ TEST_P(TheDtmsEnd, FreesNothingInUseHangsNowhereAndTheWindowHearsItsEnds) {
     ASSERT_TRUE(WaitUntilTrue([&] { return m_ended.load(); })) << "the end was never asked";
     EXPECT_NE(m_endThread.load(), 0u);
     EXPECT_EQ(EndsHeard(expected.size()), expected) << "the window missed an end of its work";
-    if (row.how == How::LastRelease) {
+    if (row.how == EndBy::LastRelease) {
         EXPECT_TRUE(WaitUntilTrue([&] { return m_destroyed->load(); })) << "the DTM was never destroyed";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TheDtmsEnd, ::testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<Row>& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, TheDtmsEnd, ::testing::ValuesIn(kEnds),
+                         [](const testing::TestParamInfo<EndRow>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -244,7 +252,7 @@ protected:
     }
     void OpenWindow(const wchar_t* progId) {
         m_window = &UserInterface(progId);
-        ASSERT_EQ(FromInterface([&] { return m_window->Register(kWindow, VARIANT_FALSE); }), L"TRUE");
+        ASSERT_EQ(FromInterface([&] { return m_window->Register(kWindowOfWork, VARIANT_FALSE); }), L"TRUE");
     }
     void ShutTheGate() {
         m_gate.RegisterWith([&](IDtmActiveXControl* control) {
@@ -291,24 +299,27 @@ TEST_F(EndsAtTheEnd, AWindowsCancelInsideItsEndAnswersAFailureAndThrowsNothing) 
     ASSERT_EQ(SetCommunication(), L"TRUE");
     ASSERT_NO_FATAL_FAILURE(OpenWindow(L"ZelmarOnlineUI.UICtrl"));
     fixtures::ScriptedUserInterface& window = *m_window;
-    ASSERT_EQ(FromInterface([&] { return window.CallMethod(L"wait", kWindow); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return window.CallMethod(L"wait", kWindowOfWork); }), L"TRUE");
     ASSERT_TRUE(Operations().WaitUntilRunning());
-    ASSERT_EQ(FromInterface([&] { return window.CallMethod(L"second", kWindow); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return window.CallMethod(L"second", kWindowOfWork); }), L"TRUE");
+    // The call as the window makes it, its flag and HRESULT read as they come.
+    const ComPtr<IMethodInteraction> methods = m_object.As<IMethodInteraction>();
     auto answers = std::make_shared<std::vector<std::wstring>>();
-    window.SetNotificationHook([&window, answers](LONG kind, const std::wstring&) {
+    window.SetNotificationHook([methods, answers](LONG kind, const std::wstring&) {
         if (kind != 5001)
             return;
+        VARIANT_BOOL cancelled = 7;
         try {
-            answers->push_back(window.CancelMethodAs(kWindow));
+            const HRESULT result = methods->CancelMethod(Bstr(kWindowOfWork).Get(), &cancelled);
+            answers->push_back(std::to_wstring(cancelled) + (FAILED(result) ? L" failed" : L" done"));
         } catch (...) {
             answers->push_back(L"threw");
         }
     });
     ASSERT_NO_FATAL_FAILURE(ShutTheGate());
     ASSERT_NO_FATAL_FAILURE(EndBehindTheGate([&] { m_core->Terminate(); }));
-    ASSERT_EQ(answers->size(), 1u) << "the window heard its queued method's end";
-    EXPECT_TRUE(answers->front() == L"FALSE" || answers->front().starts_with(L"fails"))
-        << WideToUtf8(answers->front());
+    // The flag is set before anything can fail.
+    EXPECT_EQ(*answers, std::vector<std::wstring>{L"0 failed"}) << "the window heard its queued method's end";
 }
 
 // The frame prepares the DTM's release and answers its request to close the
@@ -319,12 +330,12 @@ TEST_F(EndsAtTheEnd, AtTheReleaseTheWindowHearsEveryEndBeforeTheFrameClosesIt) {
     ASSERT_NO_FATAL_FAILURE(OpenWindow(L"ZelmarOfflineUI.UICtrl"));
     fixtures::ScriptedUserInterface& window = *m_window;
     m_frame->Container().SetCallHook([&window](const fixtures::ContainerCall& call) {
-        if (call.method == L"CloseActiveXControlRequest" && call.first == kWindow)
-            window.Unregister(kWindow, VARIANT_FALSE);
+        if (call.method == L"CloseActiveXControlRequest" && call.first == kWindowOfWork)
+            window.Unregister(kWindowOfWork, VARIANT_FALSE);
     });
     ASSERT_NO_FATAL_FAILURE(ShutTheGate());
     for (int apply = 0; apply < 2; ++apply)
-        ASSERT_EQ(FromInterface([&] { return window.EditAction(1, 2, kWindow); }), L"TRUE");
+        ASSERT_EQ(FromInterface([&] { return window.EditAction(1, 2, kWindowOfWork); }), L"TRUE");
     ASSERT_NO_FATAL_FAILURE(EndBehindTheGate([&] {
         VARIANT_BOOL result = VARIANT_FALSE;
         EXPECT_EQ(m_dtm->PrepareToRelease(&result), S_OK);
@@ -335,16 +346,6 @@ TEST_F(EndsAtTheEnd, AtTheReleaseTheWindowHearsEveryEndBeforeTheFrameClosesIt) {
         << "a window closed by the release missed an end of its work";
 }
 
-class CallOfTheDtm : public DtmCoreOnFrame {
-protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(DtmCoreOnFrame::SetUp());
-        ASSERT_TRUE(Create());
-        ASSERT_NO_FATAL_FAILURE(Configure());
-        ASSERT_EQ(SetCommunication(), L"TRUE");
-    }
-};
-
 // A call whose body lets an exception out (here a device model that fails
 // where no handler of the DTM waits) fails with E_FAIL: nothing leaves the
 // COM method.
@@ -353,8 +354,8 @@ TEST_F(CallOfTheDtm, WhoseBodyThrowsFailsAndLetsNothingOut) {
     HRESULT answer = S_OK;
     VARIANT_BOOL done = 7;
     OnFrame([&] {
-        EXPECT_NO_THROW(answer = m_object.As<IParameterAccess>()->CancelParameterReads(Bstr(kWindow).Get(),
-                                                                                       VARIANT_TRUE, &done));
+        EXPECT_NO_THROW(answer = m_object.As<IParameterAccess>()->CancelParameterReads(
+                            Bstr(kWindowOfWork).Get(), VARIANT_TRUE, &done));
     });
     EXPECT_EQ(answer, E_FAIL);
     EXPECT_EQ(done, VARIANT_FALSE);
