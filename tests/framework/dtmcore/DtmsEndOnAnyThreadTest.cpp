@@ -153,6 +153,7 @@ protected:
     }
     // The DTM's end on the row's thread, the window's work running and queued.
     void EndWhere(const EndRow& row) {
+        m_threadsWithTheDtm = fixtures::ThreadCount();
         auto dtm = std::make_shared<ComPtr<IUnknown>>();
         switch (row.where) {
         case EndsOn::NotificationThread:
@@ -215,6 +216,7 @@ protected:
         return ends;
     }
 
+    std::size_t m_threadsWithTheDtm = 0; // its worker and notification threads running
     std::atomic<bool> m_ended{false};
     std::atomic<DWORD> m_endThread{0};
 };
@@ -232,6 +234,11 @@ TEST_P(TheDtmsEnd, FreesNothingInUseHangsNowhereAndTheWindowHearsItsEnds) {
     EXPECT_EQ(EndsHeard(expected.size()), expected) << "the window missed an end of its work";
     if (row.how == EndBy::LastRelease) {
         EXPECT_TRUE(WaitUntilTrue([&] { return m_destroyed->load(); })) << "the DTM was never destroyed";
+        // Torn down on a thread of its own, the DTM posted its decoupler's
+        // close to the frame's thread: once its worker, notification and
+        // ending threads are gone, the frame's thread takes it before the frame ends.
+        EXPECT_TRUE(WaitUntilTrue([&] { return fixtures::ThreadCount() + 2 <= m_threadsWithTheDtm; }));
+        OnFrame([] {});
     }
 }
 
