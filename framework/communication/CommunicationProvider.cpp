@@ -3,6 +3,7 @@
 #include "framework/communication/CommunicationErrorDocument.h"
 #include "framework/communication/CommunicationEventsProxy.h"
 #include "framework/communication/XmlDocuments.h"
+#include "framework/foundation/DtmThreads.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/IFdtInterfaceAccess.h"
@@ -82,6 +83,7 @@ CCommunicationProvider::~CCommunicationProvider() {
 // ---- communication thread ----
 
 DWORD CCommunicationProvider::CommunicationThreadProc(std::shared_ptr<ThreadShared> shared) {
+    const CDtmThreads::Member listed;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     shared->apartment = CurrentApartment();
     // Set by the sink's last release, whichever thread makes it.

@@ -55,8 +55,9 @@ CDTMBase::~CDTMBase() {
                     L"", L"");
     // An object destroyed without the release sequence still gives back what
     // the implementation object holds, and its decoupler must not reach it.
+    m_end.AwaitHandedOver();
     if (m_impl)
-        CDTMBase::Terminate();
+        CDTMBase::EndHere();
     if (CMessageDecoupler* decoupler = std::exchange(m_decoupler, nullptr))
         decoupler->Detach();
     m_self = nullptr;
@@ -96,6 +97,17 @@ bool CDTMBase::Initialize(const void* module, IDtm* self) {
 }
 
 void CDTMBase::Terminate() {
+    if (HandsOverEnd([this] { Terminate(); }))
+        return;
+    m_end.AwaitHandedOver();
+    EndHere();
+}
+
+bool CDTMBase::HandsOverEnd(std::function<void()> end) {
+    return !m_end.MayRunHere() && m_end.HandOver(std::move(end));
+}
+
+void CDTMBase::EndHere() {
     Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(LocationText::kCDTMBase_Terminate));
     try {
         if (m_impl) {

@@ -27,6 +27,7 @@
 // Only a call's wait that the release of the communication ends (a
 // ReleasableWait) lets PrepareToReleaseCommunication in.
 #include "framework/core/BaseServices.h"
+#include "framework/core/DTMEnd.h"
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/dtmdata/IDTMParameterDocumentOwner.h"
 #include "framework/foundation/DTMStateTypes.h"
@@ -44,6 +45,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,8 +80,14 @@ public:
     // that object is initialised. Never throws. `module` is an address
     // inside the DTM's library.
     virtual bool Initialize(const void* module, IDtm* self);
-    // Terminates and deletes the implementation object; afterwards only logs.
-    virtual void Terminate();
+    // The DTM's end: stops its work and deletes the implementation object;
+    // afterwards only logs. On a thread that one of the DTM's threads is or
+    // waits for, it is handed to a thread of its own (CDTMEnd) and may not
+    // have run when this returns.
+    void Terminate();
+    // False when the end may run on the calling thread; else `end` runs on a
+    // thread of its own (CDTMEnd), as for the last release's teardown.
+    bool HandsOverEnd(std::function<void()> end);
     // 0 FDT 1.2, 1 FDT 1.2.1.
     virtual void SetFdtVersion(std::int32_t index);
     // Drops the self reference; the COM object may be gone when this returns.
@@ -274,6 +282,12 @@ public:
     IDTMStatus& GetStatus() override { return *this; }
     IDTMBaseCallback& GetCallback() override { return *this; }
 
+protected:
+    // The end itself, on a thread that may wait for every thread of the DTM.
+    virtual void EndHere();
+    // Returns once an end handed to a thread of its own has ended (but on that thread).
+    void AwaitHandedOverEnd() { m_end.AwaitHandedOver(); }
+
 private:
     // What the DTM's channels use of it. A part of its own, since the
     // channels' data-set lock is the counted one of the persistence manager
@@ -326,6 +340,8 @@ private:
     // A new decoupler on this thread; 534 when its window cannot be made.
     CMessageDecoupler* CreateDecoupler();
 
+    // First, so that it goes last: a handed-over end may still run in the members.
+    CDTMEnd m_end;
     std::unique_ptr<CDTMBaseImpl> m_impl;
     IDtm* m_object = nullptr; // not owned: the COM object this is part of
     ComPtr<IDtm> m_self;      // held from a successful PrepareToRelease to the last step

@@ -152,7 +152,7 @@ CUIManager::~CUIManager() {
         m_closing = true;
     }
     if (m_queue.IsRunning()) {
-        TellEndsThenEmptyQueue();
+        TellEndsDropTheRest();
         m_queue.Stop(CurrentApartment() != nullptr);
     }
     std::vector<std::unique_ptr<_RegisteredUserControl>> controls;
@@ -264,7 +264,7 @@ bool CUIManager::CanWaitForNotificationThread() {
     return worker != 0 && worker != GetCurrentThreadId() && !IsServingCallFrom(worker);
 }
 
-void CUIManager::TellEndsThenEmptyQueue() {
+void CUIManager::TellEndsDropTheRest() {
     // A window still open hears the end of the work it asked for (a method
     // stopped by the DTM's end, a flushed write or transfer); what else
     // waits (values, pages of an ended method) is of no use any more.
@@ -280,7 +280,8 @@ void CUIManager::TellEndsThenEmptyQueue() {
             left = m_queue.GetCount();
         }
     }
-    RemoveNotifications(0);
+    // Ends a control kept from their windows past the limit stay queued: the
+    // stop, which waits for that control all the same, delivers them.
 }
 
 void CUIManager::Notify(const std::wstring& controlName, std::int32_t kind, const std::wstring& text) {
@@ -455,7 +456,8 @@ void CUIManager::PrepareToRelease() {
             return;
         m_closing = true;
     }
-    TellEndsThenEmptyQueue();
+    TellEndsDropTheRest();
     CloseAll();
-    m_queue.Stop(false);
+    // Ends still queued may go to a control in this thread's apartment.
+    m_queue.Stop(CurrentApartment() != nullptr);
 }

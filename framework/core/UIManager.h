@@ -109,8 +109,9 @@ private:
     void RemoveNotifications(Threading::CPredicateBase<_Notification>& predicate);
     // Whether this thread may wait for the notification thread to pause or deliver.
     bool CanWaitForNotificationThread();
-    // At the closing: the queued ends of work delivered, everything else removed.
-    void TellEndsThenEmptyQueue();
+    // At the closing: everything but the queued ends of work removed, and the
+    // ends delivered (those a control held past the limit are left to the stop).
+    void TellEndsDropTheRest();
     _RegisteredUserControl* FindControl(const std::wstring& controlName) ZELMAR_REQUIRES(m_lock);
     // The control of that invoke id, ignoring case.
     _RegisteredUserControl* FindInvokeId(const std::wstring& invokeId) ZELMAR_REQUIRES(m_lock);

@@ -13,6 +13,7 @@
 // runs the handler without any lock held.
 // Owner: the owner object, as a member. The queue owns the items it took and
 // deletes each once handled or removed.
+#include "framework/foundation/DtmThreads.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
@@ -279,6 +280,7 @@ private:
     }
 
     DWORD ThreadProc() {
+        const CDtmThreads::Member listed;
         if (m_comFlag == 1)
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         // Lowest signalled index wins: a pause before items, items before the stop.

@@ -1,5 +1,6 @@
 #include "framework/dtmcore/DTMCore.h"
 
+#include "framework/foundation/ExceptionHandlers.h"
 #include "platform/com/ComError.h"
 
 DTMCore::DTMCore(const void* module, const DTMCoreParts& parts) : m_module(module), m_core(parts) {}
@@ -40,7 +41,15 @@ HRESULT DTMCore::FinalConstruct() {
 }
 
 void DTMCore::FinalRelease() {
-    m_core.Terminate();
+    // IUnknown::Release is a COM method too.
+    try {
+        m_core.Terminate();
+    }
+    ZELMAR_CATCH_AND_LOG(L"DTMCore::FinalRelease", L"")
+}
+
+bool DTMCore::HandsOverTeardown() {
+    return m_core.HandsOverEnd([this] { TearDown(); });
 }
 
 template <class Body> HRESULT DTMCore::Call(Body body) {
@@ -48,7 +57,13 @@ template <class Body> HRESULT DTMCore::Call(Body body) {
     // this call must not free the object under it.
     const ComPtr<DTMCore> alive(this);
     const CDTMBase::CallScope scope(m_core);
-    return body();
+    // Whatever a body lets out (a call that finds the DTM ending under it)
+    // would end the caller's process: it fails the call instead.
+    try {
+        return body();
+    }
+    ZELMAR_CATCH_AND_LOG(L"DTMCore::Call", L"")
+    return E_FAIL;
 }
 
 // IDtm

@@ -32,9 +32,10 @@
 #include <span>
 
 class DTMCore
-    : public ComObject<DTMCore, DispatchImpl<IDTMCore>, DispatchImpl<IDtm>, DispatchImpl<IDtmActiveXInformation>,
-                       DispatchImpl<IDTMBaseServices>, DispatchImpl<IDtmInformation>, DispatchImpl<IDtmParameter>,
-                       DispatchImpl<IFdtEvents>, DispatchImpl<IDtmChannel>, DispatchImpl<IFdtCommunicationEvents>,
+    : public ComObject<DTMCore, DispatchImpl<IDTMCore>, DispatchImpl<IDtm>,
+                       DispatchImpl<IDtmActiveXInformation>, DispatchImpl<IDTMBaseServices>,
+                       DispatchImpl<IDtmInformation>, DispatchImpl<IDtmParameter>, DispatchImpl<IFdtEvents>,
+                       DispatchImpl<IDtmChannel>, DispatchImpl<IFdtCommunicationEvents>,
                        DispatchImpl<IDtmDocumentation>, DispatchImpl<IDtm2>, DispatchImpl<IDtmInformation2>,
                        DispatchImpl<IDtmOnlineParameter>, IPersistStreamInit, DispatchImpl<IUserInteraction>,
                        DispatchImpl<IParameterAccess>, DispatchImpl<IMethodInteraction>> {
@@ -68,7 +69,8 @@ public:
     HRESULT PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) override;
 
     // IDtm2
-    HRESULT Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion, VARIANT_BOOL* result) override;
+    HRESULT Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion,
+                         VARIANT_BOOL* result) override;
     HRESULT SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result) override;
 
     // IDtmActiveXInformation
@@ -90,7 +92,8 @@ public:
 
     // IDtmInformation, IDtmInformation2
     HRESULT GetInformation(BSTR* information) override;
-    HRESULT GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId, BSTR* identification) override;
+    HRESULT GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId,
+                                               BSTR* identification) override;
 
     // IDtmParameter
     HRESULT GetParameters(BSTR parameterPath, BSTR* parameters) override;
@@ -148,7 +151,8 @@ public:
     HRESULT CancelParameterWrites(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) override;
     HRESULT ManageEditSession(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* result) override;
     HRESULT GetParameterSetId(BSTR functionCall, LONG* parameterSet) override;
-    HRESULT GetMenuLayoutDescription(BSTR controlProgId, LONG parameterSet, LONG menuId, BSTR* layout) override;
+    HRESULT GetMenuLayoutDescription(BSTR controlProgId, LONG parameterSet, LONG menuId,
+                                     BSTR* layout) override;
 
     // IMethodInteraction
     HRESULT CallMethod(BSTR controlProgId, BSTR methodName, VARIANT_BOOL* result) override;
@@ -160,8 +164,11 @@ protected:
 
 private:
     void FinalRelease() override;
+    // The last release on a thread the DTM's end may not run on goes to a thread of its own.
+    bool HandsOverTeardown() override;
     // Runs one call passed on to the core, with the object kept alive and
-    // the call counted as under way.
+    // the call counted as under way: every COM method of the object passes
+    // here, and nothing it throws leaves it (E_FAIL, logged).
     template <class Body> HRESULT Call(Body body);
 
     const void* const m_module;

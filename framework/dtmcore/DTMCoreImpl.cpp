@@ -17,6 +17,7 @@
 #include "framework/dtmdata/FunctionManager.h"
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/DtmThreads.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/FailureCause.h"
@@ -84,15 +85,6 @@ void SetText(VARIANT& value, const std::wstring& text) {
     VariantCopy(&value, &answer);
 }
 
-// Waits for the handle; pumps messages on an apartment thread, which the
-// thread waited for may call back.
-void Join(HANDLE thread) {
-    if (CurrentApartment())
-        WaitWithMessagePump(1, &thread, false, INFINITE);
-    else
-        WaitForSingleObject(thread, INFINITE);
-}
-
 } // namespace
 
 CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
@@ -103,7 +95,8 @@ CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
 
 CDTMCoreImpl::~CDTMCoreImpl() {
     // A frame that skipped the release hooks leaves work running; nothing
-    // of it may outlive the members it uses.
+    // of it may outlive the members it uses, nor may an end handed over.
+    AwaitHandedOverEnd();
     StopDeviceWork();
     m_communicationProvider.Terminate();
     m_deviceModel.reset();
@@ -134,9 +127,9 @@ void CDTMCoreImpl::SignalError(std::wstring message) {
     CDTMBase::SignalError(std::move(message));
 }
 
-void CDTMCoreImpl::Terminate() {
+void CDTMCoreImpl::EndHere() {
     StopDeviceWork();
-    CDTMBase::Terminate();
+    CDTMBase::EndHere();
 }
 
 void CDTMCoreImpl::ReadSettings() {
@@ -385,6 +378,7 @@ bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
     // delete takes away what it uses.
     SetBusy(true);
     const HANDLE thread = StartThread([this]() -> DWORD {
+        const CDtmThreads::Member listed;
         ReleaseCommunicationAsync();
         return 0;
     });
@@ -749,7 +743,7 @@ void CDTMCoreImpl::StopDeviceWork() {
 void CDTMCoreImpl::JoinReleaseThreads() {
     std::lock_guard guard(m_releaseLock);
     for (const HANDLE thread : m_releaseThreads) {
-        Join(thread);
+        JoinThread(thread);
         CloseHandle(thread);
     }
     m_releaseThreads.clear();

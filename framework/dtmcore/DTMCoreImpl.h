@@ -57,8 +57,6 @@ public:
     // Install folder, settings, branding data, then the framework; false when
     // the framework did not start (what was started is undone then).
     bool Initialize(const void* module, IDtm* self) override;
-    // Stops the device work, then the framework.
-    void Terminate() override;
     // The frame's error message, which a running transfer also passes to the
     // user interfaces as its reason.
     void SignalError(std::wstring message) override;
@@ -268,6 +266,8 @@ public:
     std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
 
 protected:
+    // Stops the device work, then the framework.
+    void EndHere() override;
     // Ends a request that leaves the queue unrun (a release, a close, a
     // cancel) for `why`, by the owner of its kind, so that whoever asked for
     // it hears so and waits no more: a window its method's end, the frame its

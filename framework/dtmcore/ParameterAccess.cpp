@@ -163,6 +163,8 @@ HRESULT CParameterAccess::RequestParameterRead(LONG parameterSet, BSTR viewId, L
 
 HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VARIANT_BOOL allViews,
                                        VARIANT_BOOL* done) {
+    if (done)
+        *done = VARIANT_FALSE;
     bool allRemoved = true;
     if (m_core.IsWorkerRunning()) {
         const std::wstring view = BstrText(viewId);

@@ -299,8 +299,9 @@ CUserInteraction::Window CUserInteraction::StopperOf(const std::wstring& named) 
 
 HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
     const std::wstring name = BstrText(caller);
-    const Window asker = StopperOf(name);
     return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [&](IOperations& operations) {
+        // Inside the handlers: the windows are gone once the DTM is ending.
+        const Window asker = StopperOf(name);
         if (name.empty()) {
             if (CancelTaken(Whose(), FailureCause::Cancelled, Attendance::Attended, &operations) ==
                     Reached::NoneTaken &&

@@ -1,11 +1,13 @@
 #include "framework/foundation/InvokeDecoupler.h"
 
+#include "framework/foundation/DtmThreads.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/Thread.h"
 
 namespace {
 DWORD RunDecoupled(std::unique_ptr<IDecoupledFunctionObject> functionObject) {
+    const CDtmThreads::Member listed;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
         functionObject->Execute();

@@ -1,6 +1,7 @@
 #include "framework/foundation/MessageLoop.h"
 
 #include "platform/system/Clock.h"
+#include "platform/threading/Apartment.h"
 #include "platform/threading/Messages.h"
 
 #include <optional>
@@ -76,4 +77,11 @@ DWORD WaitWithMessageLoop(DWORD count, const HANDLE* handles, bool waitAll, DWOR
 
 bool WaitForSingleHandleWithMessageLoop(HANDLE handle, DWORD milliseconds) {
     return WaitWithMessagePump(1, &handle, false, milliseconds) == WAIT_OBJECT_0;
+}
+
+void JoinThread(HANDLE thread) {
+    if (CurrentApartment())
+        WaitWithMessagePump(1, &thread, false, INFINITE);
+    else
+        WaitForSingleObject(thread, INFINITE);
 }

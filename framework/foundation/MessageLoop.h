@@ -19,3 +19,7 @@ DWORD WaitWithMessageLoop(DWORD count, const HANDLE* handles, bool waitAll, DWOR
 
 // True when the handle was signalled in time.
 bool WaitForSingleHandleWithMessageLoop(HANDLE handle, DWORD milliseconds);
+
+// Waits for the thread's end; an apartment thread serves the calls made into
+// it meanwhile (the thread waited for may call it back), another waits plainly.
+void JoinThread(HANDLE thread);

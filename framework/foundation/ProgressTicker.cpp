@@ -1,6 +1,7 @@
 #include "framework/foundation/ProgressTicker.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/DtmThreads.h"
 #include "framework/foundation/MessageLoop.h"
 #include "platform/system/Clock.h"
 #include "platform/threading/Apartment.h"
@@ -131,6 +132,7 @@ CProgressTickerImpl::Run CProgressTickerImpl::TakeRun() {
 }
 
 DWORD CProgressTickerImpl::ThreadMain() {
+    const CDtmThreads::Member listed;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     for (;;) {
         const HANDLE requests[] = {m_terminateEvent, m_startEvent};

@@ -96,8 +96,8 @@ public:
             // AddRef/Release pair inside FinalRelease or the destructor cannot
             // delete the object a second time.
             m_references.store(1, std::memory_order_relaxed);
-            FinalRelease();
-            delete this;
+            if (!HandsOverTeardown())
+                TearDown();
         }
         return left;
     }
@@ -125,6 +125,15 @@ protected:
     virtual HRESULT AfterInterfaceMap(REFIID, void**) { return E_NOINTERFACE; }
     // Runs when the last reference goes, before the destructor.
     virtual void FinalRelease() {}
+    // Asked when the last reference goes, on its thread: true when the object
+    // has handed its TearDown to another thread (one whose work the calling
+    // thread must go back to first), false to tear it down here.
+    virtual bool HandsOverTeardown() { return false; }
+    // FinalRelease, then the object's deletion.
+    void TearDown() {
+        FinalRelease();
+        delete this;
+    }
 
 private:
     std::atomic<ULONG> m_references{0};

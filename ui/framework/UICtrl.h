@@ -75,16 +75,18 @@ public:
 
     // IDtmActiveXControl
     HRESULT Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result) override {
-        CFdtActiveXImpl::Init(invokeId, functionCall, dtm, result);
-        return S_OK;
+        return Guarded([&] { CFdtActiveXImpl::Init(invokeId, functionCall, dtm, result); });
     }
     HRESULT PrepareToRelease(VARIANT_BOOL* result) override {
-        CFdtActiveXImpl::PrepareToRelease(result);
-        return S_OK;
+        return Guarded([&] { CFdtActiveXImpl::PrepareToRelease(result); });
     }
 
     // IUpdateUI
-    HRESULT UpdateUI(LONG code, VARIANT data) override { return CFdtActiveXImpl::UpdateUI(code, data); }
+    HRESULT UpdateUI(LONG code, VARIANT data) override {
+        HRESULT result = E_FAIL;
+        Guarded([&] { result = CFdtActiveXImpl::UpdateUI(code, data); });
+        return result;
+    }
 
     // ISupportErrorInfo
     HRESULT InterfaceSupportsErrorInfo(REFIID iid) override {
@@ -104,10 +106,10 @@ public:
     }
     HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
     HRESULT Close(DWORD) override {
-        OnClose();
+        const HRESULT closed = Guarded([&] { OnClose(); });
         m_window.DestroyWindow();
         m_site = nullptr;
-        return S_OK;
+        return closed;
     }
     HRESULT SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
     HRESULT GetMoniker(DWORD, DWORD, IMoniker** moniker) override { return Nothing(moniker); }
@@ -118,12 +120,16 @@ public:
             return E_NOTIMPL;
         if (site)
             m_site = site;
-        if (!m_window.IsWindow() && !m_window.Create(parent, &kControlDialog))
-            return E_FAIL;
-        if (position)
-            m_window.MoveWindow(*position);
-        m_window.ShowWindow(SW_SHOW);
-        return S_OK;
+        bool shown = false;
+        const HRESULT guarded = Guarded([&] {
+            if (!m_window.IsWindow() && !m_window.Create(parent, &kControlDialog))
+                return;
+            if (position)
+                m_window.MoveWindow(*position);
+            m_window.ShowWindow(SW_SHOW);
+            shown = true;
+        });
+        return FAILED(guarded) || shown ? guarded : E_FAIL;
     }
     HRESULT EnumVerbs(IEnumOLEVERB** verbs) override { return Nothing(verbs); }
     HRESULT Update() override { return S_OK; }
@@ -157,8 +163,7 @@ public:
     }
     HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT InPlaceDeactivate() override {
-        m_window.DestroyWindow();
-        return S_OK;
+        return Guarded([&] { m_window.DestroyWindow(); });
     }
     HRESULT UIDeactivate() override { return S_OK; }
     HRESULT SetObjectRects(const RECT* position, const RECT*) override {
@@ -184,6 +189,18 @@ private:
     ~CUICtrl() override {
         // A control released before Close takes its window with it.
         m_window.DestroyWindow();
+    }
+
+    // The COM methods that reach the control's code (the DTM's, the edit
+    // model's, the window's) pass here: nothing they throw leaves the method,
+    // which fails instead, its out parameters as the body left them.
+    template <class Body> static HRESULT Guarded(Body body) {
+        try {
+            body();
+            return S_OK;
+        } catch (...) {
+            return E_FAIL;
+        }
     }
 
     template <class T> static HRESULT Nothing(T** out) {

@@ -119,6 +119,25 @@ protected:
         return m_log->Notifications();
     }
 
+    // A free-threaded gate and a window are registered, and the gate holds
+    // the notification thread: what the window is sent stays queued.
+    void HoldTheThreadBesideAWindow(fixtures::NotificationGate& gate) {
+        gate.RegisterWith(
+            [&](IDtmActiveXControl* control) { m_manager->RegisterControl(L"Gate", L"gate", control); });
+        Register(L"Window", L"window");
+        gate.Shut();
+        m_manager->Notify(L"gate", 1, L"held");
+        ASSERT_TRUE(gate.WaitUntilHolding());
+    }
+    // The notifications delivered to the control so far, "name kind payload".
+    std::vector<std::wstring> HeardBy(const std::wstring& name) const {
+        std::vector<std::wstring> heard;
+        for (const std::wstring& text : m_log->Notifications())
+            if (text.starts_with(name + L" "))
+                heard.push_back(text);
+        return heard;
+    }
+
     fixtures::SimulatedTransmitter m_transmitter;
     fixtures::SimulatedFrame m_frame{m_transmitter};
     std::shared_ptr<fixtures::ControlLog> m_log = std::make_shared<fixtures::ControlLog>();
@@ -563,16 +582,11 @@ TEST_F(UIManagerTest, PrepareToReleaseDeliversTheQueuedEndsOfWorkAndDropsTheRest
         bool delivered;
     };
     constexpr Queued kQueued[] = {
-        {5000, false}, {5001, true}, {100, false}, {552, true}, {553, true},
-        {503, true},   {502, true},  {1601, true}, {506, true}, {1, false},
+        {5000, false}, {5001, true}, {100, false}, {552, true}, {553, true}, {503, true},
+        {502, true},   {1601, true}, {506, true},  {504, true}, {505, true}, {1, false},
     };
     fixtures::NotificationGate gate(m_log, L"gate");
-    gate.RegisterWith(
-        [&](IDtmActiveXControl* control) { m_manager->RegisterControl(L"Gate", L"gate", control); });
-    Register(L"Window", L"window");
-    gate.Shut();
-    m_manager->Notify(L"gate", 1, L"held");
-    ASSERT_TRUE(gate.WaitUntilHolding());
+    ASSERT_NO_FATAL_FAILURE(HoldTheThreadBesideAWindow(gate));
     std::vector<std::wstring> expected;
     for (const Queued& queued : kQueued) {
         m_manager->Notify(L"window", queued.kind, L"x");
@@ -593,10 +607,7 @@ TEST_F(UIManagerTest, PrepareToReleaseDeliversTheQueuedEndsOfWorkAndDropsTheRest
         m_manager->PrepareToRelease();
     });
     opener.join();
-    std::vector<std::wstring> heard;
-    for (const std::wstring& text : m_log->Notifications())
-        if (text.starts_with(L"window "))
-            heard.push_back(text);
+    const std::vector<std::wstring> heard = HeardBy(L"window");
     EXPECT_EQ(heard, expected);
     Unregister(L"window");
     Unregister(L"gate");
@@ -627,6 +638,49 @@ TEST_F(UIManagerTest, ReleaseWhileOtherThreadsKeepPosting) {
     }
     Unregister(L"slow");
 }
+
+// A control holds the notification thread past every wait of the DTM's end
+// (its first removal's and the wait for the ends' delivery): the end waits
+// for that control all the same, and once it returns the ends queued behind
+// it still reach their window, at the DTM's end without the release hooks (on
+// a plain thread) and at the release (on the frame's thread, the window's
+// apartment). The gate opens once the ending thread sleeps, which it first
+// does in the stop.
+class ControlHoldingTheThreadAtTheEnd : public UIManagerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ControlHoldingTheThreadAtTheEnd, PastTheEndsWaitsLosesNoWindowItsEnds) {
+    const bool release = GetParam();
+    fixtures::NotificationGate gate(m_log, L"gate");
+    ASSERT_NO_FATAL_FAILURE(HoldTheThreadBesideAWindow(gate));
+    for (const LONG end : {5001, 552})
+        m_manager->Notify(L"window", end, L"x");
+    std::atomic<DWORD> ending{0};
+    std::thread end([&] {
+        if (!release) {
+            ending = GetCurrentThreadId();
+            m_manager.reset();
+            return;
+        }
+        m_frame.RunOnFrameThread([&] {
+            ending = GetCurrentThreadId();
+            m_manager->PrepareToRelease();
+        });
+    });
+    while (ending == 0 || !IsThreadAsleep(ending))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate.Open();
+    end.join();
+    EXPECT_EQ(HeardBy(L"window"), (std::vector<std::wstring>{L"window 5001 x", L"window 552 x"}));
+    if (release) {
+        Unregister(L"window");
+        Unregister(L"gate");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ControlHoldingTheThreadAtTheEnd, ::testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "at_the_release" : "at_the_dtms_end");
+                         });
 
 TEST_F(UIManagerTest, AManagerDestroyedWithControlsRegisteredLetsThemGo) {
     Register(L"A", L"a");

@@ -38,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,14 +121,24 @@ public:
         m_log->Record(L"run " + name + (caller.empty() ? L"" : L" for " + caller));
         if (name == L"throw")
             throw CBaseException(L"TestOperations", 512, name);
+        // A runner that fails with anything but the DTM's own exception.
+        if (name == L"throw_other")
+            throw std::runtime_error("the runner failed");
         if (name == L"ask")
             return Ask(caller);
-        if (name != L"wait")
+        if (name != L"wait" && name != L"dialog")
             return true;
         std::unique_lock guard(m_log->lock);
         m_log->methodRunning = true;
         m_log->methodEnded = false;
         m_log->changed.notify_all();
+        // A method that asks the frame's dialog on the worker's thread, then
+        // waits as "wait" does; a cancel meanwhile ends the wait.
+        if (name == L"dialog") {
+            guard.unlock();
+            m_dtm->UserDialog(L"<FDT/>");
+            guard.lock();
+        }
         // Bounded, so that a core that never cancels fails the test instead of hanging it.
         m_log->changed.wait_for(guard, std::chrono::seconds(20), [&] { return m_log->methodEnded; });
         m_log->methodRunning = false;
@@ -290,6 +301,7 @@ public:
     TestOperations& Operations() { return m_operations; }
     TestUIService& UIService() { return m_uiService; }
     TestCommunication& Communication() { return m_communication; }
+    TestOptimizer& Optimizer() { return m_optimizer; }
     CVirtualMemory& Offline() { return m_offline; }
 
 private:

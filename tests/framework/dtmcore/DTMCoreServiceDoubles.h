@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace test {
@@ -127,6 +128,7 @@ private:
 class TestOptimizer final : public ICommunicationOptimizer {
 public:
     TestOptimizer() = default;
+    std::atomic<bool> clearThrows{false};
     void Remove(std::int32_t) override {}
     void Remember(std::int32_t id) override {
         std::lock_guard guard(m_lock);
@@ -137,6 +139,9 @@ public:
         return m_pending.insert(id / 10).second;
     }
     void Clear() override {
+        // A model that fails where no handler of the DTM waits for it.
+        if (clearThrows)
+            throw std::runtime_error("the optimizer failed");
         std::lock_guard guard(m_lock);
         m_pending.clear();
     }

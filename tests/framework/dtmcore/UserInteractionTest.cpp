@@ -3,6 +3,8 @@
 #include "DTMCoreTestBase.h"
 #include "fixtures/DocumentText.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/foundation/FailureCause.h"
+#include "framework/foundation/LanguageSupport.h"
 #include "platform/satellite/IUserInteraction.h"
 
 namespace {
@@ -82,6 +84,23 @@ TEST_F(UserInteraction, AMethodWhoseRunFailsBeforeItsEndWasToldIsToldItsEndOnce)
               (std::vector<std::wstring>{L"5001 The method has ended. The exchange with the device failed.",
                                          L"5000 <MethodPage page='1'/>", L"5000 <MethodPage page='2'/>",
                                          L"5001 "}));
+}
+
+// A runner that fails with anything but the DTM's own exception ends its
+// method told too, once, in the words of a failure; the work after it runs.
+TEST_F(UserInteraction, AMethodWhoseRunnerThrowsAForeignExceptionIsToldItsEndOnce) {
+    fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
+    EXPECT_EQ(FromInterface([&] { return ui.Register(L"ui", 1); }), L"TRUE");
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return ui.CallMethod(L"throw_other"); }), L"TRUE");
+    ui.AnswerPages({L"first", L"second"});
+    EXPECT_EQ(FromInterface([&] { return ui.CallMethod(L"ask"); }), L"TRUE");
+    EXPECT_TRUE(m_parts->WaitFor(L"run ask for ui"));
+    EXPECT_EQ(MethodNotifications(4),
+              (std::vector<std::wstring>{
+                  L"5001 " +
+                      FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOf(Failure{FailureCause::Failed, {}})),
+                  L"5000 <MethodPage page='1'/>", L"5000 <MethodPage page='2'/>", L"5001 "}));
 }
 
 TEST_F(UserInteraction, ShowsMessagesAndQuestionsThroughTheFramesDialog) {

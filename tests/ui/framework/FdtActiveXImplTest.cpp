@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 using doubles::Log;
 using fixtures::FakeDtm;
@@ -455,6 +456,27 @@ TEST_F(ControlShell, AWindowGoneWithoutCloseLetsGoOfTheDtmOnce) {
         EXPECT_EQ(dtm->CallsOf(L"UnregisterActiveXControl").size(), 1u);
         EXPECT_EQ(Matching(shellLog, L"model.Stop").size(), 1u);
     }
+}
+
+// What the control's code throws inside a COM method (its edit model's
+// start at Init, its question whether it may close at PrepareToRelease)
+// never leaves the method: the call fails instead, its flag as far as it got.
+TEST_F(ControlShell, AFailureInsideAComMethodFailsTheCallAndLeavesItNot) {
+    const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+    control->GetEditModel().onStart = [] { throw std::runtime_error("the model cannot start"); };
+    VARIANT_BOOL result = 7;
+    HRESULT answer = S_OK;
+    EXPECT_NO_THROW(
+        answer = control->Init(B(L"invoke-1").Get(), B(kFunctionCall).Get(), dtm->Dtm().Get(), &result));
+    EXPECT_EQ(answer, E_FAIL);
+    control->GetEditModel().onStart = nullptr;
+    control->GetEditModel().onCanClose = [] { throw std::runtime_error("the model cannot answer"); };
+    result = 7;
+    EXPECT_NO_THROW(answer = control->PrepareToRelease(&result));
+    EXPECT_EQ(answer, E_FAIL);
+    EXPECT_EQ(result, VARIANT_FALSE);
+    control->GetEditModel().onCanClose = nullptr;
+    EXPECT_EQ(PrepareToRelease(), VARIANT_TRUE);
 }
 
 TEST_F(ControlShell, TheLibraryHandlesItsOwnWindowMessages) {

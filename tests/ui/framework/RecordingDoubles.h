@@ -207,7 +207,11 @@ public:
         CEditModelBase::Initialize(controller, texts, dtm, invokeId, controlName);
         m_log->push_back(L"model.Initialize " + invokeId + L" " + controlName);
     }
-    void Start() override { m_log->push_back(L"model.Start"); }
+    void Start() override {
+        m_log->push_back(L"model.Start");
+        if (onStart)
+            onStart();
+    }
     void Stop() override {
         CEditModelBase::Stop();
         m_log->push_back(L"model.Stop");
@@ -221,6 +225,8 @@ public:
     }
     bool CanClose() override {
         m_log->push_back(L"model.CanClose");
+        if (onCanClose)
+            onCanClose();
         return m_canClose;
     }
     bool OnAction(CActionEvent* event) override {
@@ -243,6 +249,9 @@ public:
 
     bool m_canClose = true;
     std::function<void(CActionEvent&)> onAction;
+    // Run inside Start and CanClose: a model that fails there.
+    std::function<void()> onStart;
+    std::function<void()> onCanClose;
     std::function<void(CViewRequestEvent&)> onViewRequest;
 
 private:

@@ -1,0 +1,372 @@
+// The DTM's end (Terminate, or the frame's last release) on whatever thread
+// it comes: a free-threaded window's delivery on the notification thread, a
+// window's delivery on the frame's thread, the frame's answer to a call of
+// device work or to the release's signal, a plain thread. A window's method
+// holds the worker and another waits behind it when the end comes: the end
+// frees nothing still in use (the sanitizer trees check), hangs on no thread
+// that waits for it, and the window, still open, hears the ends of its work.
+// Around the end: the ends reach a window the release closes, and no
+// exception leaves a COM method, also one called while the DTM ends.
+#include "DTMCoreTestBase.h"
+
+#include "fixtures/NotificationGate.h"
+#include "fixtures/TestControl.h"
+#include "framework/core/UIManager.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/foundation/FailureCause.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/satellite/IMethodInteraction.h"
+#include "platform/satellite/IParameterAccess.h"
+#include "platform/system/TextConversion.h"
+#include "platform/threading/Apartment.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using test::DtmCoreOnFrame;
+
+constexpr const wchar_t* kWindowOfWork = L"window-1";
+constexpr const wchar_t* kEnderWindow = L"ender-1";
+constexpr LONG kEndOnThis = 7777; // what the window that ends the DTM is told to do it on
+
+// Where the end comes, and whether it is Terminate or the last release.
+enum class EndsOn {
+    NotificationThread,      // a free-threaded window's delivery
+    FrameThreadInADelivery,  // a window of the frame's apartment, called from the notification thread
+    FrameThreadInDeviceWork, // the frame's answer to a call of device work (a method's dialog)
+    FrameThreadInTheRelease, // the frame's answer to the release's signal, on the release thread
+    PlainThread,             // a thread of the frame's outside any apartment
+};
+enum class EndBy { Terminate, LastRelease };
+
+struct EndRow {
+    const char* name;
+    EndsOn where;
+    EndBy how;
+};
+
+const EndRow kEnds[] = {
+    {"terminate_in_a_delivery_on_the_notification_thread", EndsOn::NotificationThread, EndBy::Terminate},
+    {"last_release_in_a_delivery_on_the_notification_thread", EndsOn::NotificationThread, EndBy::LastRelease},
+    {"terminate_in_a_delivery_on_the_frames_thread", EndsOn::FrameThreadInADelivery, EndBy::Terminate},
+    {"last_release_in_a_delivery_on_the_frames_thread", EndsOn::FrameThreadInADelivery, EndBy::LastRelease},
+    {"terminate_in_the_frames_answer_to_device_work", EndsOn::FrameThreadInDeviceWork, EndBy::Terminate},
+    {"last_release_in_the_frames_answer_to_device_work", EndsOn::FrameThreadInDeviceWork, EndBy::LastRelease},
+    {"last_release_in_the_frames_answer_to_the_release", EndsOn::FrameThreadInTheRelease, EndBy::LastRelease},
+    {"terminate_on_a_plain_thread", EndsOn::PlainThread, EndBy::Terminate},
+};
+
+void PrintTo(const EndRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// The DTM configured, with a communication.
+class CallOfTheDtm : public DtmCoreOnFrame {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(DtmCoreOnFrame::SetUp());
+        ASSERT_TRUE(Create());
+        ASSERT_NO_FATAL_FAILURE(Configure());
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+    }
+};
+
+class TheDtmsEnd : public CallOfTheDtm, public ::testing::WithParamInterface<EndRow> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CallOfTheDtm::SetUp());
+        // The window holds no reference on the DTM: the frame's may be the last.
+        OnFrame([&] {
+            m_core->GetUIManager().RegisterControl(
+                L"Test.Window", kWindowOfWork, fixtures::CreateTestControl(m_controls, kWindowOfWork).Get());
+        });
+    }
+
+    // The window's method, asked as the window asks it; on the frame's thread.
+    std::wstring CallMethod(const wchar_t* name) {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        const HRESULT hr = m_object.As<IMethodInteraction>()->CallMethod(Bstr(kWindowOfWork).Get(),
+                                                                         Bstr(name).Get(), &result);
+        return FAILED(hr) ? L"fails" : result == VARIANT_TRUE ? L"TRUE" : L"FALSE";
+    }
+    // The window's method holds the worker; its second waits behind it.
+    void HoldTheWorkerWithWorkBehind() {
+        ASSERT_EQ(FromInterface([&] { return CallMethod(L"wait"); }), L"TRUE");
+        ASSERT_TRUE(Operations().WaitUntilRunning());
+        ASSERT_EQ(FromInterface([&] { return CallMethod(L"second"); }), L"TRUE");
+    }
+    // The frame lets go of the DTM but for the reference returned; on the frame's thread.
+    ComPtr<IUnknown> DropFramesReferences() {
+        ComPtr<IUnknown> last = m_object.As<IUnknown>();
+        m_object = nullptr;
+        m_dtm = nullptr;
+        return last;
+    }
+    static bool WaitUntilTrue(const std::function<bool()>& check) {
+        for (int round = 0; round < 2000 && !check(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return check();
+    }
+
+    // The end itself, on the thread the row names: `dtm` is the last
+    // reference for the last release.
+    void End(EndBy how, ComPtr<IUnknown>& dtm) {
+        m_endThread = GetCurrentThreadId();
+        if (how == EndBy::Terminate)
+            m_core->Terminate();
+        else
+            dtm = nullptr;
+        m_ended = true;
+    }
+    // For the last release, the test keeps no reference: the one handed
+    // out here is the last.
+    ComPtr<IUnknown> LastReference(EndBy how) {
+        ComPtr<IUnknown> last;
+        if (how == EndBy::LastRelease)
+            OnFrame([&] { last = DropFramesReferences(); });
+        return last;
+    }
+    // A window that ends the DTM inside its delivery of kEndOnThis: free-threaded
+    // (registered from outside any apartment) it is called on the
+    // notification thread, else on the frame's thread.
+    void RegisterEnder(bool freeThreaded, EndBy how, std::shared_ptr<ComPtr<IUnknown>> dtm) {
+        const fixtures::NotificationHandler onNotification = [this, how, dtm](LONG kind,
+                                                                              const std::wstring&) {
+            if (kind == kEndOnThis)
+                End(how, *dtm);
+        };
+        const auto registerIt = [&] {
+            m_core->GetUIManager().RegisterControl(
+                L"Test.Ender", kEnderWindow,
+                fixtures::CreateTestControl(m_controls, kEnderWindow, {}, onNotification).Get());
+        };
+        if (freeThreaded)
+            std::thread(registerIt).join();
+        else
+            OnFrame(registerIt);
+    }
+    // The DTM's end on the row's thread, the window's work running and queued.
+    void EndWhere(const EndRow& row) {
+        m_threadsWithTheDtm = fixtures::ThreadCount();
+        auto dtm = std::make_shared<ComPtr<IUnknown>>();
+        switch (row.where) {
+        case EndsOn::NotificationThread:
+        case EndsOn::FrameThreadInADelivery: {
+            ASSERT_NO_FATAL_FAILURE(HoldTheWorkerWithWorkBehind());
+            RegisterEnder(row.where == EndsOn::NotificationThread, row.how, dtm);
+            CUIManager& windows = m_core->GetUIManager();
+            *dtm = LastReference(row.how);
+            OnFrame([&] { windows.Notify(kEnderWindow, kEndOnThis, L"end"); });
+            break;
+        }
+        case EndsOn::FrameThreadInDeviceWork:
+            // The first method asks the frame's dialog from the worker; the
+            // second waits behind it. Both are asked, and the frame's
+            // references dropped, before the dialog reaches the frame.
+            m_frame->Container().SetCallHook([this, row, dtm](const fixtures::ContainerCall& call) {
+                if (call.method == L"UserDialog" && !m_ended)
+                    End(row.how, *dtm);
+            });
+            OnFrame([&] {
+                EXPECT_EQ(CallMethod(L"dialog"), L"TRUE");
+                EXPECT_EQ(CallMethod(L"second"), L"TRUE");
+                if (row.how == EndBy::LastRelease)
+                    *dtm = DropFramesReferences();
+            });
+            break;
+        case EndsOn::FrameThreadInTheRelease:
+            ASSERT_NO_FATAL_FAILURE(HoldTheWorkerWithWorkBehind());
+            m_frame->SetEventHook([this, row, dtm](const fixtures::FrameEvent& event) {
+                if (event.method == L"OnPreparedToReleaseCommunication" && !m_ended)
+                    End(row.how, *dtm);
+            });
+            OnFrame([&] {
+                VARIANT_BOOL result = VARIANT_FALSE;
+                EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&result), S_OK);
+                EXPECT_EQ(result, VARIANT_TRUE);
+                if (row.how == EndBy::LastRelease)
+                    *dtm = DropFramesReferences();
+            });
+            break;
+        case EndsOn::PlainThread:
+            ASSERT_NO_FATAL_FAILURE(HoldTheWorkerWithWorkBehind());
+            std::thread([&] { End(row.how, *dtm); }).join();
+            break;
+        }
+    }
+
+    // The window's ends of work, once `count` arrived (bounded).
+    std::vector<std::wstring> EndsHeard(std::size_t count) {
+        std::vector<std::wstring> ends;
+        for (int round = 0; round < 2000; ++round) {
+            ends.clear();
+            for (const fixtures::ControlCall& call : m_controls->Calls())
+                if (call.control == kWindowOfWork && call.kind == 5001)
+                    ends.push_back(call.payload);
+            if (ends.size() >= count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ends;
+    }
+
+    std::size_t m_threadsWithTheDtm = 0; // its worker and notification threads running
+    std::atomic<bool> m_ended{false};
+    std::atomic<DWORD> m_endThread{0};
+};
+
+TEST_P(TheDtmsEnd, FreesNothingInUseHangsNowhereAndTheWindowHearsItsEnds) {
+    const EndRow& row = GetParam();
+    // The queued method ends unrun, by the DTM's end (or the release before
+    // it), in the DTM's language; the test runner's held method tells no end
+    // of its own.
+    const std::vector<std::wstring> expected{
+        FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", WordsOf(Failure{FailureCause::Released, {}}))};
+    ASSERT_NO_FATAL_FAILURE(EndWhere(row));
+    ASSERT_TRUE(WaitUntilTrue([&] { return m_ended.load(); })) << "the end was never asked";
+    EXPECT_NE(m_endThread.load(), 0u);
+    EXPECT_EQ(EndsHeard(expected.size()), expected) << "the window missed an end of its work";
+    if (row.how == EndBy::LastRelease) {
+        EXPECT_TRUE(WaitUntilTrue([&] { return m_destroyed->load(); })) << "the DTM was never destroyed";
+        // Torn down on a thread of its own, the DTM posted its decoupler's
+        // close to the frame's thread: once its worker, notification and
+        // ending threads are gone, the frame's thread takes it before the frame ends.
+        EXPECT_TRUE(WaitUntilTrue([&] { return fixtures::ThreadCount() + 2 <= m_threadsWithTheDtm; }));
+        OnFrame([] {});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TheDtmsEnd, ::testing::ValuesIn(kEnds),
+                         [](const testing::TestParamInfo<EndRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A window of the frame's apartment (a scripted user interface) has work
+// whose ends are still queued when the DTM ends or is released: the
+// notification thread is held at a gate until the worker has stopped.
+class EndsAtTheEnd : public DtmCoreOnFrame {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(DtmCoreOnFrame::SetUp());
+        ASSERT_TRUE(Create());
+        ASSERT_NO_FATAL_FAILURE(Configure());
+    }
+    void OpenWindow(const wchar_t* progId) {
+        m_window = &UserInterface(progId);
+        ASSERT_EQ(FromInterface([&] { return m_window->Register(kWindowOfWork, VARIANT_FALSE); }), L"TRUE");
+    }
+    void ShutTheGate() {
+        m_gate.RegisterWith([&](IDtmActiveXControl* control) {
+            m_core->GetUIManager().RegisterControl(L"Test.Gate", L"gate-1", control);
+        });
+        m_gate.Shut();
+        OnFrame([&] { m_core->GetUIManager().Notify(L"gate-1", 1, L"gate"); });
+        ASSERT_TRUE(m_gate.WaitUntilHolding());
+    }
+    // `end` on the frame's thread, the gate opened inside its first wait
+    // that serves calls once the worker has stopped.
+    void EndBehindTheGate(const std::function<void()>& end) {
+        ApartmentRef frame;
+        OnFrame([&] { frame = CurrentApartment(); });
+        std::thread opener([&] {
+            while (m_core->IsWorkerRunning())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frame->Invoke([&] {
+                m_gate.Open();
+                return S_OK;
+            });
+        });
+        OnFrame(end);
+        opener.join();
+    }
+    // What the window heard of the kinds, in order.
+    std::vector<std::wstring> WindowHeard(std::int32_t from, std::int32_t to) {
+        std::vector<std::wstring> heard;
+        for (const fixtures::ControlCall& call : m_controls->Calls())
+            if (call.control == m_window->ProgId() && call.kind >= from && call.kind <= to)
+                heard.push_back(std::to_wstring(call.kind));
+        return heard;
+    }
+
+    fixtures::ScriptedUserInterface* m_window = nullptr;
+    fixtures::NotificationGate m_gate{m_controls, L"gate"};
+};
+
+// Inside the end of its queued method, delivered while the DTM's end
+// (without the release hooks) takes its windows down, the window cancels its
+// methods: the cancel finds no window left and answers a failure; nothing is
+// thrown out of the call.
+TEST_F(EndsAtTheEnd, AWindowsCancelInsideItsEndAnswersAFailureAndThrowsNothing) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"ZelmarOnlineUI.UICtrl"));
+    fixtures::ScriptedUserInterface& window = *m_window;
+    ASSERT_EQ(FromInterface([&] { return window.CallMethod(L"wait", kWindowOfWork); }), L"TRUE");
+    ASSERT_TRUE(Operations().WaitUntilRunning());
+    ASSERT_EQ(FromInterface([&] { return window.CallMethod(L"second", kWindowOfWork); }), L"TRUE");
+    // The call as the window makes it, its flag and HRESULT read as they come.
+    const ComPtr<IMethodInteraction> methods = m_object.As<IMethodInteraction>();
+    auto answers = std::make_shared<std::vector<std::wstring>>();
+    window.SetNotificationHook([methods, answers](LONG kind, const std::wstring&) {
+        if (kind != 5001)
+            return;
+        VARIANT_BOOL cancelled = 7;
+        try {
+            const HRESULT result = methods->CancelMethod(Bstr(kWindowOfWork).Get(), &cancelled);
+            answers->push_back(std::to_wstring(cancelled) + (FAILED(result) ? L" failed" : L" done"));
+        } catch (...) {
+            answers->push_back(L"threw");
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(ShutTheGate());
+    ASSERT_NO_FATAL_FAILURE(EndBehindTheGate([&] { m_core->Terminate(); }));
+    // The flag is set before anything can fail.
+    EXPECT_EQ(*answers, std::vector<std::wstring>{L"0 failed"}) << "the window heard its queued method's end";
+}
+
+// The frame prepares the DTM's release and answers its request to close the
+// offline window by closing it (the window unregisters). The window's two
+// applies of the stored data set's edits ran, their ends queued: the window
+// hears both before it is closed, the release waiting for their delivery.
+TEST_F(EndsAtTheEnd, AtTheReleaseTheWindowHearsEveryEndBeforeTheFrameClosesIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"ZelmarOfflineUI.UICtrl"));
+    fixtures::ScriptedUserInterface& window = *m_window;
+    m_frame->Container().SetCallHook([&window](const fixtures::ContainerCall& call) {
+        if (call.method == L"CloseActiveXControlRequest" && call.first == kWindowOfWork)
+            window.Unregister(kWindowOfWork, VARIANT_FALSE);
+    });
+    ASSERT_NO_FATAL_FAILURE(ShutTheGate());
+    for (int apply = 0; apply < 2; ++apply)
+        ASSERT_EQ(FromInterface([&] { return window.EditAction(1, 2, kWindowOfWork); }), L"TRUE");
+    ASSERT_NO_FATAL_FAILURE(EndBehindTheGate([&] {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(m_dtm->PrepareToRelease(&result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+    }));
+    m_frame->Container().SetCallHook({});
+    EXPECT_EQ(WindowHeard(504, 505), (std::vector<std::wstring>{L"505", L"505"}))
+        << "a window closed by the release missed an end of its work";
+}
+
+// A call whose body lets an exception out (here a device model that fails
+// where no handler of the DTM waits) fails with E_FAIL: nothing leaves the
+// COM method.
+TEST_F(CallOfTheDtm, WhoseBodyThrowsFailsAndLetsNothingOut) {
+    static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Optimizer().clearThrows = true;
+    HRESULT answer = S_OK;
+    VARIANT_BOOL done = 7;
+    OnFrame([&] {
+        EXPECT_NO_THROW(answer = m_object.As<IParameterAccess>()->CancelParameterReads(
+                            Bstr(kWindowOfWork).Get(), VARIANT_TRUE, &done));
+    });
+    EXPECT_EQ(answer, E_FAIL);
+    EXPECT_EQ(done, VARIANT_FALSE);
+    static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Optimizer().clearThrows = false;
+}
+
+} // namespace
