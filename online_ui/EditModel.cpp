@@ -210,6 +210,8 @@ void CEditModel::SetupFrame() {
     if (IActionArea* actions = controller->GetActionArea()) {
         actions->RemoveButton(kCloseAction);
         actions->AddButton(kCloseAction, Text(L"BUTTON_LABEL_CLOSE"), IActionArea::Alignment::Right);
+        // Made anew, Close waits for a method as the one before did, also when the layout then fails.
+        ShowOwnCommands();
     }
     if (IStatusArea* status = controller->GetStatusArea()) {
         status->SetLockState(3);
@@ -245,17 +247,6 @@ void CEditModel::LoadLayout() {
         controller->LoadLayout(document->Xml());
 }
 
-void CEditModel::LoadLayoutAgain() {
-    try {
-        LoadLayout();
-    } catch (...) {
-        // The frame was built anew before the layout failed.
-        MethodProxy().LayoutLoadedAgain();
-        throw;
-    }
-    MethodProxy().LayoutLoadedAgain();
-}
-
 // ---------------------------------------------------------------- notifications
 
 void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
@@ -276,7 +267,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
             ReloadCurrentView();
             break;
         case ToCode(UINotificationCode::ReloadLayout):
-            LoadLayoutAgain();
+            LoadLayout();
             break;
         case ToCode(UINotificationCode::DownloadFinished):
         case ToCode(UINotificationCode::UploadFinished):
@@ -317,7 +308,7 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
         controller) {
         if (IActionArea* actions = controller->GetActionArea())
             actions->RemoveButton(kCloseAction);
-        LoadLayoutAgain();
+        LoadLayout();
         if (INavigationArea* navigation = controller->GetNavigationArea())
             navigation->RefreshItemStates();
     }

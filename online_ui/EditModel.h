@@ -64,10 +64,9 @@ public:
     bool OnValueEntered(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& entered,
                         bool signedTag) override;
 
+    // The frame and the layout, also again over the ones shown (the DTM
+    // asked, or the language changed).
     void LoadLayout();
-    // The layout loaded again over the one shown (the DTM asked, or the
-    // language changed); a method that runs keeps the frame locked and its page shown.
-    void LoadLayoutAgain();
     void RefreshCurrentView(bool readAll);
     // The control window's print request.
     void RequestPrint();

@@ -852,4 +852,46 @@ TEST_F(OnlineEditModel, WhileAMethodRunsCloseAsksAndTheMethodProxyTakesItsNotifi
     EXPECT_EQ(dtm->CallsOf(L"CancelMethod"), std::vector<std::wstring>{L"CancelMethod invoke-1"});
 }
 
+// The DTM's reload of the layout, or a language change, fails while a
+// method waits on its page: the frame built anew before the failure (its
+// Close made again) keeps the page shown and the frame locked until the
+// method ends.
+TEST_F(OnlineEditModel, ALayoutThatFailsWhileAMethodWaitsKeepsItsPageShownAndTheFrameLocked) {
+    constexpr const wchar_t* kPage =
+        L"<MethodPage><UILayoutDescription><ApplicationArea><GenericView layoutManager='SingleColumnLayout' "
+        L"viewId='1'><FdtButtonControl controlId='3' label='OK' tag='ok'/></GenericView></ApplicationArea>"
+        L"</UILayoutDescription><Response clicked='ok'/></MethodPage>";
+    const struct {
+        const char* name;
+        LONG code;
+        const wchar_t* text;
+    } reloads[] = {
+        {"the DTM's reload", 130, L""},
+        {"a language change", 1, L"<DTMInfo languageChanged='1'/>"},
+    };
+    const auto closeEnabled = [&] {
+        const HWND close = ::GetDlgItem(host->ActionArea().Hwnd(), online_ui::CEditModel::kCloseAction);
+        return close && ::IsWindowEnabled(close);
+    };
+    for (const auto& reload : reloads) {
+        SCOPED_TRACE(reload.name);
+        Start();
+        CCommandEventImpl command(eCommand, 1, 20001, L"SelfTest");
+        Controller().HandleEvent(&command);
+        Controller().UpdateUI(5000, kPage);
+        ASSERT_EQ(Controller().GetCurrentViewId(), online_ui::CEditModel::kMethodViewId);
+        fixtures::FakeDtmScript failing = BaseScript();
+        failing.layoutResult = E_FAIL;
+        dtm->Script(failing);
+        Controller().UpdateUI(reload.code, reload.text);
+        EXPECT_EQ(Controller().GetCurrentViewId(), online_ui::CEditModel::kMethodViewId);
+        EXPECT_TRUE(Controller().IsNavigationAreaHidden());
+        EXPECT_FALSE(host->ToolbarArea().IsVisible());
+        EXPECT_FALSE(closeEnabled()) << "the window waits for its method";
+        Controller().UpdateUI(5001, L"");
+        EXPECT_TRUE(closeEnabled());
+        host.reset();
+    }
+}
+
 } // namespace

@@ -69,6 +69,7 @@ public:
     bool AcceptsInput(LONG) override { return true; }
     bool CanClose() override { return true; }
     void OnViewStateChanged(ULONG) override {}
+    void OnLayoutLoaded() override {}
     void UpdateUI(LONG, const std::wstring&) override {}
 
     std::vector<Action> actions;
