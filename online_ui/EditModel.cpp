@@ -126,7 +126,15 @@ void CEditModel::Stop() {
 }
 
 bool CEditModel::IsEditable() {
-    return CEditModelBase::IsEditable() && m_online;
+    return CEditModelBase::IsEditable() && m_online && !AsWithoutConnection();
+}
+
+bool CEditModel::AsWithoutConnection() {
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    Variant value;
+    // A DTM that does not say leaves the window as the connection's state says.
+    return services && SUCCEEDED(services->GetItem(Bstr(kCommunicationMissingItem).Get(), &value)) &&
+           value.vt == VT_BSTR && Str(value.bstrVal) == L"1";
 }
 
 bool CEditModel::CanClose() {
@@ -437,16 +445,14 @@ void CEditModel::RefreshCurrentView(bool readAll) {
         MethodProxy().ExpectEditActionPage();
     CollectCyclicParameters(document);
     if (readAll && document) {
-        std::vector<ULONG> asked;
+        std::vector<ULONG> ids;
         for (const XmlNode& attribute : document->SelectNodes(L"//@parameterID")) {
             try {
-                const ULONG id = CConversions::to_ulong(attribute.Text().c_str(), 10);
-                ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
-                asked.push_back(id);
+                ids.push_back(CConversions::to_ulong(attribute.Text().c_str(), 10));
             } catch (const std::exception&) {
             }
         }
-        NoteReadsAsked(asked);
+        AskReads(ids);
     }
     if (!m_cyclicParameters.empty()) {
         StopCyclicTimer();
@@ -482,9 +488,15 @@ void CEditModel::RefreshCyclicParameters() {
     for (const ULONG id : NotAvailableInView())
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
-    for (ULONG id : ids)
+    AskReads(ids);
+}
+
+void CEditModel::AskReads(const std::vector<ULONG>& parameterIds) {
+    if (parameterIds.empty() || AsWithoutConnection())
+        return;
+    for (const ULONG id : parameterIds)
         ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
-    NoteReadsAsked(ids);
+    NoteReadsAsked(parameterIds);
 }
 
 std::vector<ULONG> CEditModel::NotAvailableInView() {

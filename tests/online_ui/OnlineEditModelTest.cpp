@@ -894,4 +894,32 @@ TEST_F(OnlineEditModel, ALayoutThatFailsWhileAMethodWaitsKeepsItsPageShownAndThe
     }
 }
 
+// While the DTM's device work finds no communication to reach the device
+// through (from the prepared release on) the window is as without a
+// connection: it takes no entry and asks for no read, neither for the view
+// shown nor for a value of it not available; once the communication stands
+// it does both.
+TEST_F(OnlineEditModel, AsWithoutAConnectionTheWindowTakesNoEntryAndAsksForNoRead) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "communication missing" : "communication standing");
+        fixtures::FakeDtmScript script = BaseScript();
+        script.dtmInfo = L"<DTMInfo state='Online'/>";
+        script.items[kCommunicationMissingItem] = Variant(missing ? L"1" : L"0");
+        script.viewData = [](const std::wstring&) {
+            return std::wstring(L"<ViewData><ControlData tag='3' parameterID='3' value='0.5' available='0'/>"
+                                L"</ViewData>");
+        };
+        Start(script);
+        Controller().SetDataSetLocked(true);
+        Controller().ShowView(1);
+        EXPECT_EQ(Model().IsEditable(), !missing);
+        const size_t reads = Count(L"ManageEditSession 2|4|3");
+        EXPECT_EQ(reads > 0, !missing) << "the view shown asked for its values";
+        Model().RefreshCyclicParameters();
+        EXPECT_EQ(Count(L"ManageEditSession 2|4|3") > reads, !missing)
+            << "the value not available was asked for";
+        host.reset();
+    }
+}
+
 } // namespace
