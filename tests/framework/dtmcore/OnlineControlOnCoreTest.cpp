@@ -1788,4 +1788,21 @@ TEST_F(OnlineControlOnCore, AfterThePreparedReleaseNoViewShowsAnEditableValueThe
     ReleaseAndExpectNothingLeft();
 }
 
+// The frame aborts the connection: the status bar shows the window
+// disconnected at once, not only once a command has connected again; the
+// next read connects anew and shows it connected.
+TEST_F(OnlineControlOnCore, AConnectionTheFrameAbortedIsShownDisconnected) {
+    Open();
+    const auto onlinePane = [&] {
+        return StatusBarControl(FindBelow(m_control, kStatusBarClass)).GetText(0);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return onlinePane() == L"Connected"; })) << ShownStatus();
+    m_frame->AbortConnection();
+    EXPECT_TRUE(WaitUntil([&] { return onlinePane() == L"Disconnected"; })) << ShownStatus();
+    Navigate(L"Process Variables");
+    EXPECT_TRUE(WaitUntil([&] { return onlinePane() == L"Connected"; })) << ShownStatus();
+
+    ReleaseAndExpectNothingLeft();
+}
+
 } // namespace
