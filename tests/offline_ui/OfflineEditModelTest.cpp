@@ -710,13 +710,9 @@ TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
 // window loads its layout anew, yet the page stays shown and the frame
 // locked until the method ends.
 TEST_F(OfflineEditModel, ALayoutLoadedAnewWhileAMethodWaitsOnItsPageLeavesThePageShown) {
-    constexpr const wchar_t* kPage =
-        L"<MethodPage><UILayoutDescription><ApplicationArea><GenericView layoutManager='SingleColumnLayout' "
-        L"viewId='1'><FdtButtonControl controlId='3' label='OK' tag='ok'/></GenericView></ApplicationArea>"
-        L"</UILayoutDescription><Response clicked='ok'/></MethodPage>";
     Start();
     StartMethod();
-    Model().UpdateUI(5000, kPage);
+    Model().UpdateUI(5000, kOkMethodPage);
     ASSERT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
     Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
     EXPECT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
@@ -758,10 +754,6 @@ TEST_F(OfflineEditModel, AMethodHoldsEveryCommandAndItsEndGivesThemBackAsTheWind
 // layout then fails (its buttons made anew): the page stays shown and the
 // frame locked until the method ends.
 TEST_F(OfflineEditModel, EveryLayoutLoadWhileAMethodWaitsLeavesItsPageShownAndTheFrameLocked) {
-    constexpr const wchar_t* kPage =
-        L"<MethodPage><UILayoutDescription><ApplicationArea><GenericView layoutManager='SingleColumnLayout' "
-        L"viewId='1'><FdtButtonControl controlId='3' label='OK' tag='ok'/></GenericView></ApplicationArea>"
-        L"</UILayoutDescription><Response clicked='ok'/></MethodPage>";
     const struct {
         const char* name;
         LONG code;
@@ -778,7 +770,7 @@ TEST_F(OfflineEditModel, EveryLayoutLoadWhileAMethodWaitsLeavesItsPageShownAndTh
         SCOPED_TRACE(load.name);
         Start();
         StartMethod();
-        Controller().UpdateUI(5000, kPage);
+        Controller().UpdateUI(5000, kOkMethodPage);
         ASSERT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
         if (load.layoutFails) {
             fixtures::FakeDtmScript failing = BaseScript();

@@ -857,10 +857,6 @@ TEST_F(OnlineEditModel, WhileAMethodRunsCloseAsksAndTheMethodProxyTakesItsNotifi
 // Close made again) keeps the page shown and the frame locked until the
 // method ends.
 TEST_F(OnlineEditModel, ALayoutThatFailsWhileAMethodWaitsKeepsItsPageShownAndTheFrameLocked) {
-    constexpr const wchar_t* kPage =
-        L"<MethodPage><UILayoutDescription><ApplicationArea><GenericView layoutManager='SingleColumnLayout' "
-        L"viewId='1'><FdtButtonControl controlId='3' label='OK' tag='ok'/></GenericView></ApplicationArea>"
-        L"</UILayoutDescription><Response clicked='ok'/></MethodPage>";
     const struct {
         const char* name;
         LONG code;
@@ -878,7 +874,7 @@ TEST_F(OnlineEditModel, ALayoutThatFailsWhileAMethodWaitsKeepsItsPageShownAndThe
         Start();
         CCommandEventImpl command(eCommand, 1, 20001, L"SelfTest");
         Controller().HandleEvent(&command);
-        Controller().UpdateUI(5000, kPage);
+        Controller().UpdateUI(5000, kOkMethodPage);
         ASSERT_EQ(Controller().GetCurrentViewId(), online_ui::CEditModel::kMethodViewId);
         fixtures::FakeDtmScript failing = BaseScript();
         failing.layoutResult = E_FAIL;
