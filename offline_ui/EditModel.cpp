@@ -97,7 +97,11 @@ bool CEditModel::DiscardEdits(IParameterAccess* access) {
 
 void CEditModel::EnableAction(UINT id, bool enable) {
     if (IActionArea* actions = GetController() ? GetController()->GetActionArea() : nullptr)
-        actions->EnableButton(id, enable);
+        actions->EnableButton(id, enable && TakesCommands());
+}
+
+bool CEditModel::TakesCommands() const {
+    return m_dataSet == DataSet::Open && !MethodRuns();
 }
 
 // ---------------------------------------------------------------- start and stop
@@ -203,7 +207,7 @@ void CEditModel::SetupActionArea() {
     if (GetUserLevel() == L"observer")
         actions->EnableButton(kOkAction, false);
     actions->EnableButton(kApplyAction, m_pending);
-    if (m_dataSet != DataSet::Open)
+    if (!TakesCommands())
         actions->EnableAllButtons(false);
 }
 
@@ -313,6 +317,7 @@ void CEditModel::EnableCommands(bool enable) {
     IUIController* controller = GetController();
     if (!controller)
         return;
+    enable = enable && TakesCommands();
     if (IActionArea* actions = controller->GetActionArea())
         actions->EnableAllButtons(enable);
     if (IToolbarArea* toolbar = controller->GetToolbarArea()) {
@@ -332,6 +337,12 @@ void CEditModel::ShowPending() {
 void CEditModel::ShowCommands() {
     EnableCommands(m_dataSet == DataSet::Open);
     ShowPending();
+}
+
+void CEditModel::ShowOwnCommands() {
+    ShowCommands();
+    // OK and Apply as the views' states say.
+    OnViewStateChanged(0);
 }
 
 // ---------------------------------------------------------------- notifications
@@ -432,12 +443,8 @@ void CEditModel::AskWhetherHeld(DataSet unanswered) {
 }
 
 void CEditModel::EndTyping() {
-    IUIController* controller = GetController();
-    IApplicationView* view = controller ? controller->GetView(controller->GetCurrentViewId()) : nullptr;
-    const HWND window = view ? view->GetWindow() : nullptr;
-    const HWND focus = ::GetFocus();
-    if (window && focus && ::IsChild(window, focus))
-        controller->TakeFocus(window);
+    if (IUIController* controller = GetController())
+        controller->EndTyping();
 }
 
 void CEditModel::OnUploadFinished(const std::wstring& outcome) {
@@ -547,7 +554,6 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
     }
     const CBlockEvents rebuilding(m_rebuilding);
     InitializeLayout();
-    MethodProxy().LayoutLoadedAgain();
 }
 
 // ---------------------------------------------------------------- events

@@ -54,6 +54,9 @@ public:
     void OnViewStateChanged(ULONG viewId) override;
     // Not while a download or upload holds the data set.
     bool IsEditable() override;
+    // At a method's end: the commands on unless a transfer holds the data
+    // set, OK and Apply as pending and the views' states say.
+    void ShowOwnCommands() override;
 
     bool HandleEvent(CUIEventBase* event) override;
     // Refreshes the shown view after every event but a view request.
@@ -107,6 +110,9 @@ private:
     void SetupActionArea();
     void SetupToolbar();
     void ShowLockState();
+    // No command is taken while a transfer holds the data set or a method
+    // the frame: every road that enables one asks this.
+    bool TakesCommands() const;
     void EnableCommands(bool enable);
     void EnableApply();
     // Apply is enabled exactly while something is pending and no transfer

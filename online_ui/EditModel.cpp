@@ -126,7 +126,15 @@ void CEditModel::Stop() {
 }
 
 bool CEditModel::IsEditable() {
-    return CEditModelBase::IsEditable() && m_online;
+    return CEditModelBase::IsEditable() && m_online && !AsWithoutConnection();
+}
+
+bool CEditModel::AsWithoutConnection() {
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    Variant value;
+    // A DTM that does not say leaves the window as the connection's state says.
+    return services && SUCCEEDED(services->GetItem(Bstr(kCommunicationMissingItem).Get(), &value)) &&
+           value.vt == VT_BSTR && Str(value.bstrVal) == L"1";
 }
 
 bool CEditModel::CanClose() {
@@ -210,6 +218,8 @@ void CEditModel::SetupFrame() {
     if (IActionArea* actions = controller->GetActionArea()) {
         actions->RemoveButton(kCloseAction);
         actions->AddButton(kCloseAction, Text(L"BUTTON_LABEL_CLOSE"), IActionArea::Alignment::Right);
+        // Made anew, Close waits for a method as the one before did, also when the layout then fails.
+        ShowOwnCommands();
     }
     if (IStatusArea* status = controller->GetStatusArea()) {
         status->SetLockState(3);
@@ -245,17 +255,6 @@ void CEditModel::LoadLayout() {
         controller->LoadLayout(document->Xml());
 }
 
-void CEditModel::LoadLayoutAgain() {
-    try {
-        LoadLayout();
-    } catch (...) {
-        // The frame was built anew before the layout failed.
-        MethodProxy().LayoutLoadedAgain();
-        throw;
-    }
-    MethodProxy().LayoutLoadedAgain();
-}
-
 // ---------------------------------------------------------------- notifications
 
 void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
@@ -276,7 +275,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
             ReloadCurrentView();
             break;
         case ToCode(UINotificationCode::ReloadLayout):
-            LoadLayoutAgain();
+            LoadLayout();
             break;
         case ToCode(UINotificationCode::DownloadFinished):
         case ToCode(UINotificationCode::UploadFinished):
@@ -317,7 +316,7 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
         controller) {
         if (IActionArea* actions = controller->GetActionArea())
             actions->RemoveButton(kCloseAction);
-        LoadLayoutAgain();
+        LoadLayout();
         if (INavigationArea* navigation = controller->GetNavigationArea())
             navigation->RefreshItemStates();
     }
@@ -446,16 +445,14 @@ void CEditModel::RefreshCurrentView(bool readAll) {
         MethodProxy().ExpectEditActionPage();
     CollectCyclicParameters(document);
     if (readAll && document) {
-        std::vector<ULONG> asked;
+        std::vector<ULONG> ids;
         for (const XmlNode& attribute : document->SelectNodes(L"//@parameterID")) {
             try {
-                const ULONG id = CConversions::to_ulong(attribute.Text().c_str(), 10);
-                ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
-                asked.push_back(id);
+                ids.push_back(CConversions::to_ulong(attribute.Text().c_str(), 10));
             } catch (const std::exception&) {
             }
         }
-        NoteReadsAsked(asked);
+        AskReads(ids);
     }
     if (!m_cyclicParameters.empty()) {
         StopCyclicTimer();
@@ -491,9 +488,15 @@ void CEditModel::RefreshCyclicParameters() {
     for (const ULONG id : NotAvailableInView())
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
-    for (ULONG id : ids)
+    AskReads(ids);
+}
+
+void CEditModel::AskReads(const std::vector<ULONG>& parameterIds) {
+    if (parameterIds.empty() || AsWithoutConnection())
+        return;
+    for (const ULONG id : parameterIds)
         ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
-    NoteReadsAsked(ids);
+    NoteReadsAsked(parameterIds);
 }
 
 std::vector<ULONG> CEditModel::NotAvailableInView() {

@@ -51,6 +51,7 @@ public:
     bool HandleEvent(CUIEventBase* event) override;
     // Refreshes the shown view unless the event's handler did what it needs.
     void OnEventHandled(CUIEventBase& event) override;
+    // Only while online, never as without a connection.
     bool IsEditable() override;
     bool CanClose() override;
     void RefreshCyclicParameters() override;
@@ -64,10 +65,9 @@ public:
     bool OnValueEntered(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& entered,
                         bool signedTag) override;
 
+    // The frame and the layout, also again over the ones shown (the DTM
+    // asked, or the language changed).
     void LoadLayout();
-    // The layout loaded again over the one shown (the DTM asked, or the
-    // language changed); a method that runs keeps the frame locked and its page shown.
-    void LoadLayoutAgain();
     void RefreshCurrentView(bool readAll);
     // The control window's print request.
     void RequestPrint();
@@ -143,6 +143,13 @@ private:
     void ReleaseAllRefusals();
     // Reads of these parameters were asked of the device.
     void NoteReadsAsked(const std::vector<ULONG>& parameterIds);
+    // The device is asked for these parameters, unless no communication
+    // reaches it (AsWithoutConnection).
+    void AskReads(const std::vector<ULONG>& parameterIds);
+    // True while the DTM's device work finds no communication to reach the
+    // device through (from the prepared release on): the window is as
+    // without a connection, it takes no entry and asks for no read.
+    bool AsWithoutConnection();
 
     LONG m_parameterSet = kParameterSet;
     std::unique_ptr<CParameterDescriptionFactory> m_descriptions;

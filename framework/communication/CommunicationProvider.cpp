@@ -199,7 +199,6 @@ void CCommunicationProvider::Release() {
 }
 
 FailureCause CCommunicationProvider::MissingCommunicationCause() {
-    CriticalSectionGuard lock(m_providerLock);
     return m_binding == Binding::Released ? FailureCause::Released : FailureCause::NoCommunication;
 }
 

@@ -23,9 +23,9 @@
 // Locks, taken only in this order when nested:
 //   m_providerLock  (re-entrant: a state change runs the DTM's observers, which
 //                   call the frame; what they call back on this thread must not
-//                   block) guards m_binding, m_connectionState, m_communicationReference,
-//                   m_parentFdtVersion, m_status, m_connectionEndListener, m_interfaceAccess, the
-//                   optimisation members and every SetState;
+//                   block) guards the writes of m_binding (read anywhere), m_connectionState,
+//                   m_communicationReference, m_parentFdtVersion, m_status, m_connectionEndListener,
+//                   m_interfaceAccess, the optimisation members and every SetState;
 //   m_requestLock   guards m_pendingRequests; an answer is taken from the map and
 //                   handed to the wait list under it (or under m_providerLock, which
 //                   forgetting a request also holds), so a forgotten request can
@@ -48,6 +48,7 @@
 #include "platform/system/Mutex.h"
 #include "platform/threading/Synchronization.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -90,7 +91,9 @@ public:
     void Release();
     // The cause of work that finds no communication to reach the device
     // through: released after the frame's release until the next
-    // Initialize, else none set up. Any thread.
+    // Initialize, else none set up. Any thread, the frame's too: it takes
+    // no lock, so that a control asking it never waits for a state change
+    // that calls the frame.
     FailureCause MissingCommunicationCause();
     // Cuts the device work in hand short: the connection is aborted (a
     // connect not answered yet is given up), every wait for an answer ends
@@ -269,7 +272,8 @@ private:
     [[noreturn]] void FailUnbound(const wchar_t* location) ZELMAR_REQUIRES(m_providerLock);
 
     CriticalSection m_providerLock;
-    Binding m_binding ZELMAR_GUARDED_BY(m_providerLock) = Binding::None;
+    // Written under m_providerLock; read without it by MissingCommunicationCause.
+    std::atomic<Binding> m_binding = Binding::None;
     bool m_cutShort ZELMAR_GUARDED_BY(m_providerLock) = false;
     HANDLE m_threadHandle = nullptr;
     DWORD m_threadId = 0;

@@ -832,6 +832,8 @@ void CDTMCoreImpl::Callback_GetItem(const std::wstring& name, VARIANT& value) {
     } else if (name == kDataSetHeldForTransferItem) {
         const bool held = m_editSessions.OfflineEditCopyState() == COfflineEditCopy::Copy::HeldForTransfer;
         SetText(value, held ? L"1" : L"0");
+    } else if (name == kCommunicationMissingItem) {
+        SetText(value, MissingCommunication() ? L"1" : L"0");
     } else if (name == L"CyclicTimeInterval") {
         value.vt = VT_UINT;
         value.uintVal = m_cyclicTimeInterval;

@@ -80,6 +80,12 @@ constexpr bool EndsAskedWork(std::int32_t kind) {
 // the last of them ended.
 inline constexpr const wchar_t* kDataSetHeldForTransferItem = L"IsDataSetHeldForTransfer";
 
+// The item that answers "1" while device work finds no communication to
+// reach the device through (none set, or released from the prepared release
+// on), and "0" while the communication stands: the rule the DTM's own
+// device work asks.
+inline constexpr const wchar_t* kCommunicationMissingItem = L"IsCommunicationMissing";
+
 enum class EditAction : std::int32_t {
     StartSession = 0,
     Cancel = 1,        // data "CancelConsistencyUpload" cancels a running upload at once

@@ -710,13 +710,9 @@ TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
 // window loads its layout anew, yet the page stays shown and the frame
 // locked until the method ends.
 TEST_F(OfflineEditModel, ALayoutLoadedAnewWhileAMethodWaitsOnItsPageLeavesThePageShown) {
-    constexpr const wchar_t* kPage =
-        L"<MethodPage><UILayoutDescription><ApplicationArea><GenericView layoutManager='SingleColumnLayout' "
-        L"viewId='1'><FdtButtonControl controlId='3' label='OK' tag='ok'/></GenericView></ApplicationArea>"
-        L"</UILayoutDescription><Response clicked='ok'/></MethodPage>";
     Start();
     StartMethod();
-    Model().UpdateUI(5000, kPage);
+    Model().UpdateUI(5000, kOkMethodPage);
     ASSERT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
     Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
     EXPECT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
@@ -725,6 +721,73 @@ TEST_F(OfflineEditModel, ALayoutLoadedAnewWhileAMethodWaitsOnItsPageLeavesThePag
     Model().UpdateUI(5001, L"");
     EXPECT_FALSE(Controller().IsNavigationAreaHidden());
     EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kCancelAction));
+}
+
+// While a method holds the frame no road of the window's own turns a
+// command on (a transfer's news that the data set is open, a view's state);
+// at the method's end the buttons come back as the window's rules say: OK
+// and Cancel, and Apply only with something pending.
+TEST_F(OfflineEditModel, AMethodHoldsEveryCommandAndItsEndGivesThemBackAsTheWindowsRulesSay) {
+    fixtures::FakeDtmScript open = BaseScript();
+    open.items[kDataSetHeldForTransferItem] = Variant(L"0");
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "something pending" : "nothing pending");
+        Start(open);
+        Controller().SetDataSetLocked(true);
+        if (pending)
+            Enter(L"3", L"4.5");
+        StartMethod();
+        Controller().UpdateUI(501, L"");
+        Controller().SetViewState(1, 0);
+        for (const UINT id : {100u, 200u, 300u})
+            EXPECT_FALSE(ButtonEnabled(id)) << id;
+        Controller().UpdateUI(5001, L"");
+        EXPECT_EQ(Model().MethodProxy().GetMethodState(), 0);
+        EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kOkAction));
+        EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kCancelAction));
+        EXPECT_EQ(ButtonEnabled(offline_ui::CEditModel::kApplyAction), pending);
+    }
+}
+
+// The roads by which the window builds its layout anew while a method waits
+// on its page, each through the control's notification, also one whose
+// layout then fails (its buttons made anew): the page stays shown and the
+// frame locked until the method ends.
+TEST_F(OfflineEditModel, EveryLayoutLoadWhileAMethodWaitsLeavesItsPageShownAndTheFrameLocked) {
+    const struct {
+        const char* name;
+        LONG code;
+        const wchar_t* text;
+        bool layoutFails;
+    } loads[] = {
+        {"an upload's end", 503, L"Success", false},
+        {"a download's end", 502, L"Success", false},
+        {"the DTM's reload", 130, L"", false},
+        {"a language change", 1, L"<DTMInfo languageChanged='1'/>", false},
+        {"a language change whose layout fails", 1, L"<DTMInfo languageChanged='1'/>", true},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        Start();
+        StartMethod();
+        Controller().UpdateUI(5000, kOkMethodPage);
+        ASSERT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
+        if (load.layoutFails) {
+            fixtures::FakeDtmScript failing = BaseScript();
+            failing.layoutResult = E_FAIL;
+            dtm->Script(failing);
+        }
+        Controller().UpdateUI(load.code, load.text);
+        EXPECT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
+        EXPECT_NE(Controller().GetView(CMethodProxy::kMethodViewId), nullptr);
+        EXPECT_TRUE(Controller().IsNavigationAreaHidden());
+        for (const UINT id : {100u, 200u, 300u})
+            EXPECT_FALSE(ButtonEnabled(id)) << id;
+        Controller().UpdateUI(5001, L"");
+        EXPECT_FALSE(Controller().IsNavigationAreaHidden());
+        EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kCancelAction));
+        EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+    }
 }
 
 } // namespace

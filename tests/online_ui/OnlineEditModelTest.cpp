@@ -852,4 +852,70 @@ TEST_F(OnlineEditModel, WhileAMethodRunsCloseAsksAndTheMethodProxyTakesItsNotifi
     EXPECT_EQ(dtm->CallsOf(L"CancelMethod"), std::vector<std::wstring>{L"CancelMethod invoke-1"});
 }
 
+// The DTM's reload of the layout, or a language change, fails while a
+// method waits on its page: the frame built anew before the failure (its
+// Close made again) keeps the page shown and the frame locked until the
+// method ends.
+TEST_F(OnlineEditModel, ALayoutThatFailsWhileAMethodWaitsKeepsItsPageShownAndTheFrameLocked) {
+    const struct {
+        const char* name;
+        LONG code;
+        const wchar_t* text;
+    } reloads[] = {
+        {"the DTM's reload", 130, L""},
+        {"a language change", 1, L"<DTMInfo languageChanged='1'/>"},
+    };
+    const auto closeEnabled = [&] {
+        const HWND close = ::GetDlgItem(host->ActionArea().Hwnd(), online_ui::CEditModel::kCloseAction);
+        return close && ::IsWindowEnabled(close);
+    };
+    for (const auto& reload : reloads) {
+        SCOPED_TRACE(reload.name);
+        Start();
+        CCommandEventImpl command(eCommand, 1, 20001, L"SelfTest");
+        Controller().HandleEvent(&command);
+        Controller().UpdateUI(5000, kOkMethodPage);
+        ASSERT_EQ(Controller().GetCurrentViewId(), online_ui::CEditModel::kMethodViewId);
+        fixtures::FakeDtmScript failing = BaseScript();
+        failing.layoutResult = E_FAIL;
+        dtm->Script(failing);
+        Controller().UpdateUI(reload.code, reload.text);
+        EXPECT_EQ(Controller().GetCurrentViewId(), online_ui::CEditModel::kMethodViewId);
+        EXPECT_TRUE(Controller().IsNavigationAreaHidden());
+        EXPECT_FALSE(host->ToolbarArea().IsVisible());
+        EXPECT_FALSE(closeEnabled()) << "the window waits for its method";
+        Controller().UpdateUI(5001, L"");
+        EXPECT_TRUE(closeEnabled());
+        host.reset();
+    }
+}
+
+// While the DTM's device work finds no communication to reach the device
+// through (from the prepared release on) the window is as without a
+// connection: it takes no entry and asks for no read, neither for the view
+// shown nor for a value of it not available; once the communication stands
+// it does both.
+TEST_F(OnlineEditModel, AsWithoutAConnectionTheWindowTakesNoEntryAndAsksForNoRead) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "communication missing" : "communication standing");
+        fixtures::FakeDtmScript script = BaseScript();
+        script.dtmInfo = L"<DTMInfo state='Online'/>";
+        script.items[kCommunicationMissingItem] = Variant(missing ? L"1" : L"0");
+        script.viewData = [](const std::wstring&) {
+            return std::wstring(L"<ViewData><ControlData tag='3' parameterID='3' value='0.5' available='0'/>"
+                                L"</ViewData>");
+        };
+        Start(script);
+        Controller().SetDataSetLocked(true);
+        Controller().ShowView(1);
+        EXPECT_EQ(Model().IsEditable(), !missing);
+        const size_t reads = Count(L"ManageEditSession 2|4|3");
+        EXPECT_EQ(reads > 0, !missing) << "the view shown asked for its values";
+        Model().RefreshCyclicParameters();
+        EXPECT_EQ(Count(L"ManageEditSession 2|4|3") > reads, !missing)
+            << "the value not available was asked for";
+        host.reset();
+    }
+}
+
 } // namespace

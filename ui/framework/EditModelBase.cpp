@@ -6,6 +6,7 @@
 #include "platform/satellite/IDTMBaseServices.h"
 #include "platform/xml/XmlDocument.h"
 #include "ui/framework/GlobalUtilities.h"
+#include "ui/framework/IActionArea.h"
 #include "ui/framework/IUIController.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
@@ -87,6 +88,15 @@ bool CEditModelBase::OnGenericSet(CGenericSetEvent* event) {
 
 bool CEditModelBase::MethodRuns() const {
     return m_methodProxy.GetMethodState() == kMethodRunning;
+}
+
+void CEditModelBase::OnLayoutLoaded() {
+    m_methodProxy.LayoutLoadedAgain();
+}
+
+void CEditModelBase::ShowOwnCommands() {
+    if (IActionArea* actions = m_controller ? m_controller->GetActionArea() : nullptr)
+        actions->EnableAllButtons(!MethodRuns());
 }
 
 bool CEditModelBase::IsEditable() {

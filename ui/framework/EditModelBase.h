@@ -9,13 +9,14 @@
 #include "platform/com/ComPtr.h"
 #include "platform/satellite/IDTMBaseServices.h"
 #include "ui/framework/EditModelServices.h"
+#include "ui/framework/IMethodWindow.h"
 #include "ui/framework/IUIEditModel.h"
 #include "ui/framework/IUIEventCallback.h"
 #include "ui/framework/MethodProxy.h"
 
 #include <optional>
 
-class CEditModelBase : public IUIEditModel, public IUIEventCallback {
+class CEditModelBase : public IUIEditModel, public IUIEventCallback, public IMethodWindow {
 public:
     // The toolbar's two buttons (CEditModelServices::AddToolbarButtons).
     static constexpr LONG kNavigationTreeCommand = 10;
@@ -43,6 +44,11 @@ public:
     bool AcceptsInput(LONG viewId) override;
     bool CanClose() override { return true; }
     void OnViewStateChanged(ULONG) override {}
+    // Every layout load keeps a waiting method page shown and the frame
+    // locked, whichever road loaded it.
+    void OnLayoutLoaded() final;
+    // Every action button, none while a method or edit action holds the frame.
+    void ShowOwnCommands() override;
 
     bool OnAction(CActionEvent*) override { return false; }
     // Runs the method the command names through the method proxy.
@@ -99,5 +105,5 @@ private:
     std::wstring m_functionCall;
     std::wstring m_userLevel;
     std::wstring m_controlName;
-    CMethodProxy m_methodProxy;
+    CMethodProxy m_methodProxy{this};
 };

@@ -25,6 +25,9 @@ public:
     virtual void UpdateView(LONG viewId, const std::wstring& controlData) = 0;
     // The same for view data its caller has parsed already.
     virtual void UpdateView(LONG viewId, const XmlDocument& viewData) = 0;
+    // A load, like a removal of views, is told to the edit model once the
+    // outermost call of the controller under way has ended
+    // (IUIEditModel::OnLayoutLoaded).
     virtual void LoadLayout(const std::wstring& layoutDescription) = 0;
     // False when the id is taken: the caller keeps the view.
     virtual bool AddView(LONG viewId, IApplicationView* view) = 0;
@@ -34,6 +37,10 @@ public:
     // layout loaded, a page shown) never takes the keyboard from where the
     // user works, which would cancel a button press under way there.
     virtual void TakeFocus(HWND window) = 0;
+    // A field of the shown view that holds the keyboard gives it up to its
+    // view, which hands what was typed there to the edit model, as when the
+    // user navigates away.
+    virtual void EndTyping() = 0;
     virtual void RemoveAllViews() = 0;
     // Destroys the view's window and the view; the registry is not touched.
     virtual void DestroyView(IApplicationView* view) = 0;

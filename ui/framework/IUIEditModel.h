@@ -28,4 +28,8 @@ public:
     virtual bool AcceptsInput(LONG viewId) = 0;
     virtual bool CanClose() = 0;
     virtual void OnViewStateChanged(ULONG viewId) = 0;
+    // The views or the navigation were built anew (a layout loaded, views
+    // removed) during the controller's call that has just ended, whatever
+    // road asked for it.
+    virtual void OnLayoutLoaded() = 0;
 };

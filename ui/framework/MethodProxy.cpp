@@ -7,6 +7,7 @@
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/IActionArea.h"
 #include "ui/framework/IApplicationView.h"
+#include "ui/framework/IMethodWindow.h"
 #include "ui/framework/IUIController.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
@@ -23,7 +24,7 @@ constexpr wchar_t kPageUserLevel[] = L"PlanningEngineer";
 constexpr wchar_t kAnswerUserLevel[] = L"observer";
 } // namespace
 
-CMethodProxy::CMethodProxy() = default;
+CMethodProxy::CMethodProxy(IMethodWindow* window) : m_window(window) {}
 CMethodProxy::~CMethodProxy() = default;
 
 void CMethodProxy::Initialize(IUIController* controller, IDTMBaseServices* services) {
@@ -62,13 +63,22 @@ void CMethodProxy::Start() {
     m_savedViewId = m_controller->GetCurrentViewId();
     m_savedNavigationHidden = m_controller->IsNavigationAreaHidden();
     m_savedUserLevel = m_controller->GetUserLevel();
+    // A page the frame's method brings covers the view the user types in; a
+    // user's own event (the method's button) has ended the typing already.
+    // The method holds the frame by now: the entry asks no edit action.
+    if (!m_controller->IsHandlingEvent())
+        m_controller->EndTyping();
     LockFrame(true);
 }
 
 void CMethodProxy::LockFrame(bool lock) {
     m_controller->HideNavigationArea(lock ? true : m_savedNavigationHidden);
-    if (IActionArea* actions = m_controller->GetActionArea())
-        actions->EnableAllButtons(!lock);
+    if (lock || !m_window) {
+        if (IActionArea* actions = m_controller->GetActionArea())
+            actions->EnableAllButtons(!lock);
+    } else {
+        m_window->ShowOwnCommands();
+    }
     m_controller->HideToolbar(lock);
 }
 
@@ -108,6 +118,9 @@ bool CMethodProxy::UpdateUI(LONG code, const std::wstring& text) {
 }
 
 void CMethodProxy::Restore() {
+    // First: the window's rules give its buttons back only once no method holds the frame.
+    m_methodState = 0;
+    m_editAction = 0;
     m_pageState = PageState::None;
     if (!m_controller)
         return;
@@ -230,8 +243,23 @@ void CMethodProxy::LayoutLoadedAgain() {
     LockFrame(true);
     if (m_pageState == PageState::None)
         return;
+    // A view built anew is not yet shown, whatever view id the controller still names.
+    const bool built = !m_controller->GetView(kMethodViewId) && BuildPageView();
+    if (!built && m_controller->GetCurrentViewId() == kMethodViewId)
+        return;
     m_controller->ShowView(kMethodViewId);
     FocusView(kMethodViewId);
+}
+
+bool CMethodProxy::BuildPageView() {
+    if (!m_page)
+        return false;
+    const std::wstring shown = m_page->Xml();
+    m_controller->LoadLayout(shown);
+    m_controller->UpdateView(kMethodViewId, shown);
+    // Its controls take input as the page's state says (AwaitsAnswer).
+    m_controller->RefreshAllViews();
+    return true;
 }
 
 bool CMethodProxy::HasButtons() const {

@@ -3,7 +3,8 @@
 // the control: the frame is locked while the method runs, each page is shown
 // as view 999999, the user's input goes into the page's Value elements and the
 // page goes back when one of its buttons is pressed; the frame, the view and
-// the user level of the start come back when the method or action ends.
+// the user level of the start come back when the method or action ends, the
+// action buttons as the window's own rules say.
 // Thread: the control's window thread. Owner: the edit model (a member).
 #include "platform/com/ComPtr.h"
 #include "platform/satellite/IMethodInteraction.h"
@@ -13,6 +14,7 @@
 #include <string>
 
 class CUIEventBase;
+class IMethodWindow;
 class IUIController;
 struct IDTMBaseServices;
 
@@ -20,7 +22,9 @@ class CMethodProxy {
 public:
     static constexpr LONG kMethodViewId = 999999;
 
-    CMethodProxy();
+    // The window's rules give back its buttons at a method's end; without
+    // one every button comes back. Not owned.
+    explicit CMethodProxy(IMethodWindow* window = nullptr);
     virtual ~CMethodProxy();
     CMethodProxy(const CMethodProxy&) = delete;
     CMethodProxy& operator=(const CMethodProxy&) = delete;
@@ -45,23 +49,32 @@ public:
     LONG GetMethodState() const { return m_methodState; }
     // The window stops: its method is cancelled, and it runs none any more.
     void CancelMethod();
-    // The frame's layout was loaded anew (the language changed) while a
-    // method runs: the frame is locked again and the page the method waits
-    // on shown again, which the new layout's views would hide for good.
+    // The window's layout was built anew, by whatever road, while a method
+    // runs: the frame is locked again and the page the method waits on (or
+    // the answered one, until the next comes) shown again, built anew from
+    // the page when the load took its view away; the new layout's views
+    // would hide it for good.
     void LayoutLoadedAgain();
     bool HasButtons() const;
     // The page shown waits for the user's answer: its controls take input.
     bool AwaitsAnswer() const { return m_pageState == PageState::AwaitsAnswer; }
 
 private:
+    // The frame locked for a method: what the user typed and did not
+    // confirm in the shown view is first handed on, as when navigating away.
     void Start();
     void LockFrame(bool lock);
+    // The method or edit action no longer holds the frame: the frame, the
+    // view and the level of the start come back.
     void Restore();
+    // The page's view built from the page as the proxy holds it; false without a page.
+    bool BuildPageView();
     void ShowMethodPage(const std::wstring& page);
     void SetResponseValue(const std::wstring& tag, const std::wstring& value);
     void Respond(const std::wstring& clicked);
     void FocusView(LONG viewId);
 
+    IMethodWindow* m_window = nullptr;     // not owned
     IUIController* m_controller = nullptr; // not owned
     ComPtr<IMethodInteraction> m_methods;
     LONG m_methodState = 0;

@@ -48,7 +48,7 @@ constexpr Row kOnlineStates[] = {
     {0, 5, 0, Placement::kPaneText},         // online
     {2, 4, kNoText, Placement::kNone},       // going online
     {3, 3, kNoText, Placement::kNone},       // going offline
-    {4, 1, kNoText, Placement::kNone},       // aborted
+    {4, 1, 1, Placement::kPaneText},         // aborted: its own icon, no connection left
     {kAnyOther, 2, 1, Placement::kPaneText}, // disconnected
 };
 constexpr Row kCommunicating[] = {

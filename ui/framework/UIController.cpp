@@ -14,9 +14,36 @@
 
 #include "platform/com/ComError.h"
 
+#include <utility>
+
 namespace {
 constexpr int kCurrentViewSlot = 1;
 } // namespace
+
+class CUIController::Call {
+public:
+    explicit Call(CUIController& controller) : m_controller(controller) { ++m_controller.m_callsUnderWay; }
+    ~Call() {
+        // The edit model's answer runs as part of this call: what it loads
+        // in turn is no news to tell it again.
+        if (m_controller.m_callsUnderWay == 1 &&
+            std::exchange(m_controller.m_layout, Layout::AsItWas) == Layout::BuiltAnew &&
+            m_controller.m_editModel) {
+            try {
+                m_controller.m_editModel->OnLayoutLoaded();
+            } catch (...) {
+                // The call that built the layout has ended; its caller is not to fail for the answer.
+            }
+            m_controller.m_layout = Layout::AsItWas;
+        }
+        --m_controller.m_callsUnderWay;
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+private:
+    CUIController& m_controller;
+};
 
 CUIController::CUIController() = default;
 
@@ -34,6 +61,7 @@ bool CUIController::HandleEvent(CUIEventBase* event) {
                 controller.m_eventEnded();
         }
     } endNotice{*this};
+    const Call call(*this);
     CRestoringFlag inEvent(&m_inEvent);
     return m_editModel ? m_editModel->HandleEvent(event) : false;
 }
@@ -41,6 +69,7 @@ bool CUIController::HandleEvent(CUIEventBase* event) {
 void CUIController::ShowView(LONG viewId) {
     if (!m_splitter)
         return;
+    const Call call(*this);
     IApplicationView* view = GetView(viewId);
     if (!view && m_editModel) {
         // Straight to the edit model: asking for a view is no user event.
@@ -84,6 +113,9 @@ void CUIController::UpdateView(LONG viewId, const XmlDocument& viewData) {
 void CUIController::LoadLayout(const std::wstring& layoutDescription) {
     if (layoutDescription.empty() || !m_navigationArea || !m_layoutLoader)
         return;
+    const Call call(*this);
+    // Told also when the load fails part way: what it changed before stays.
+    m_layout = Layout::BuiltAnew;
     m_layoutLoader(layoutDescription);
 }
 
@@ -107,7 +139,18 @@ void CUIController::TakeFocus(HWND window) {
     ::SetFocus(window);
 }
 
+void CUIController::EndTyping() {
+    if (IApplicationView* view = GetView(m_currentViewId)) {
+        const HWND window = view->GetWindow();
+        const HWND focus = ::GetFocus();
+        if (window && focus && ::IsChild(window, focus))
+            TakeFocus(window);
+    }
+}
+
 void CUIController::RemoveAllViews() {
+    const Call call(*this);
+    m_layout = Layout::BuiltAnew;
     while (!m_views.empty()) {
         auto first = m_views.begin();
         std::unique_ptr<IApplicationView> view = std::move(first->second);
@@ -129,6 +172,8 @@ void CUIController::RemoveView(LONG viewId) {
     auto entry = m_views.find(viewId);
     if (entry == m_views.end())
         return;
+    const Call call(*this);
+    m_layout = Layout::BuiltAnew;
     std::unique_ptr<IApplicationView> view = std::move(entry->second);
     m_views.erase(entry);
     DestroyView(view.release());
@@ -195,6 +240,7 @@ void CUIController::SetViewState(LONG viewId, LONG state) {
 }
 
 void CUIController::UpdateUI(LONG code, const std::wstring& text) {
+    const Call call(*this);
     if (code == ToCode(UINotificationCode::DTMStatus))
         ApplyStatus(text);
     for (IInternalUpdateUI* receiver : {m_actionUpdates, static_cast<IInternalUpdateUI*>(m_editModel),

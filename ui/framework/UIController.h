@@ -3,6 +3,8 @@
 // one in the splitter's right pane, hands UI events to the edit model with
 // the in-event flag up, fans the DTM's notifications out to the frame areas,
 // the edit model and the current view, and keeps the control-wide settings.
+// Every road that builds views or the navigation anew passes here: the edit
+// model hears of it once, when the outermost call under way ends.
 // Thread: the control's window thread. Owner: the control shell (a member);
 // it owns the registered views, not the areas, splitter or edit model.
 #include "ui/framework/IUIController.h"
@@ -33,6 +35,7 @@ public:
     bool AddView(LONG viewId, IApplicationView* view) override;
     HWND GetApplicationAreaWindow() override;
     void TakeFocus(HWND window) override;
+    void EndTyping() override;
     void RemoveAllViews() override;
     void DestroyView(IApplicationView* view) override;
     void RemoveView(LONG viewId) override;
@@ -105,6 +108,13 @@ public:
     void DestroyAllViews();
 
 private:
+    // One call of the controller (an event, a notification, a layout load, a
+    // removal, a view shown), maybe inside another; the outermost one's end
+    // tells the edit model of a layout built anew under it.
+    class Call;
+    // What the calls under way did to the views and the navigation.
+    enum class Layout { AsItWas, BuiltAnew };
+
     void ApplyStatus(const std::wstring& text);
     void PostLayoutToControlWindow();
 
@@ -136,4 +146,6 @@ private:
     bool m_notifyAllViews = false;
     bool m_inEvent = false;
     std::function<void()> m_eventEnded;
+    int m_callsUnderWay = 0;
+    Layout m_layout = Layout::AsItWas;
 };

@@ -426,4 +426,36 @@ TEST_F(CommunicationProviderTest, ObserversOfAStateChangeMayCallBackOnTheSameThr
     provider.Terminate();
 }
 
+// A control on the frame's thread asks why the communication is missing
+// while a state change on another thread holds the provider and calls the
+// frame (whose thread it then waits for): the answer comes without waiting
+// for the state change to end, before and after the frame's release.
+TEST_F(CommunicationProviderTest, WhyTheCommunicationIsMissingIsAnsweredWhileAStateChangeCallsTheFrame) {
+    CallingBackStatus status;
+    status.m_frame = [this] { return m_frame.GetCommunication(); };
+    CCommunicationProvider provider;
+    provider.Initialize(&status, nullptr);
+    std::vector<FailureCause> answered;
+    // Questions still waiting when their state change went on: they end once it has.
+    std::vector<std::future<FailureCause>> late;
+    status.m_callBack = [&] {
+        auto asked = std::async(std::launch::async, [&] { return provider.MissingCommunicationCause(); });
+        // Bounds a wait that never ends: the answer needs no time of its own.
+        if (asked.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+            answered.push_back(asked.get());
+        else
+            late.push_back(std::move(asked));
+    };
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    provider.ConnectRequest(L"c", kFdtHartProtocolId, L"<r/>");
+    provider.NotifyConnectResponse(L"c", L"<FDT><R communicationReference='a'/></FDT>");
+    provider.Release();
+    status.m_callBack = nullptr;
+    EXPECT_TRUE(late.empty()) << "the answer waited for the state change";
+    late.clear();
+    ASSERT_GE(answered.size(), 2u);
+    EXPECT_EQ(answered.front(), FailureCause::NoCommunication);
+    EXPECT_EQ(answered.back(), FailureCause::Released);
+}
+
 } // namespace

@@ -587,4 +587,91 @@ TEST_F(OfflineControlOnCore, ApplyAfterALanguageChangeLeavesNoValueMarkedModifie
     ReleaseAndExpectNothingLeft();
 }
 
+// The frame asks a device method under the offline window's invoke id: the
+// method is that window's and waits on its start page there. Each way the
+// window builds its layout anew meanwhile (the end of an upload or of a
+// download, queued behind the method and cancelled; the DTM's reload of the
+// layout) keeps that page shown and the window's own buttons and tree away;
+// the page is answered to the method's end, and the window comes back with
+// its buttons as its own rules say: nothing pending, so Apply stays off.
+TEST_F(OfflineControlOnCore, AnAdoptedMethodPageSurvivesEveryLayoutLoadOfTheWindow) {
+    Open();
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    const struct {
+        const char* name;
+        std::function<void()> reload;
+    } loads[] = {
+        {"an upload cancelled",
+         [&] {
+             EXPECT_EQ(AskForUpload(L"U-1"), L"TRUE");
+             EXPECT_EQ(CancelAction(L"U-1"), L"TRUE");
+         }},
+        {"a download cancelled",
+         [&] {
+             EXPECT_EQ(AskForDownload(L"D-1"), L"TRUE");
+             EXPECT_EQ(CancelAction(L"D-1"), L"TRUE");
+         }},
+        {"the DTM's reload of the layout",
+         [&] {
+             OnFrame(
+                 [&] { m_core->GetUIManager().NotifyAll(ToCode(UINotificationCode::ReloadLayout), L""); });
+         }},
+    };
+    std::size_t resets = 0;
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        ASSERT_EQ(FromInterface([&] { return frameUi.CallMethod(L"reset_device_flag", L"offline-1"); }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }))
+            << Dump();
+        load.reload();
+        Settle();
+        EXPECT_TRUE(fixtures::ShowsText(CurrentView(), L"Press OK to start.")) << Dump();
+        EXPECT_FALSE(Shown(FindBelow(m_control, L"SysTreeView32")));
+        for (const wchar_t* button : {L"OK", L"Cancel", L"Apply"})
+            EXPECT_FALSE(Enabled(Button(button))) << WideToUtf8(button);
+        AnswerPage(L"Press OK to start.", L"OK");
+        AnswerPage(L"will be reset", L"OK");
+        EXPECT_TRUE(WaitUntil([&] { return Received(38) == resets + 1; }));
+        ++resets;
+        AnswerPage(L"Command executed successfully.", L"OK");
+        EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+        Settle();
+        EXPECT_TRUE(Enabled(Button(L"OK")));
+        EXPECT_TRUE(Enabled(Button(L"Cancel")));
+        EXPECT_FALSE(Enabled(Button(L"Apply"))) << "nothing is pending";
+        EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    }
+    OnFrame([&] { m_interfaces.clear(); });
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// The frame's method brings its page over the view the user types in: what
+// was typed and not confirmed is taken as when the user navigates away, and
+// is pending once the method has ended.
+TEST_F(OfflineControlOnCore, ATypedValueNotConfirmedIsTakenWhenTheFramesMethodPageCoversIt) {
+    Open();
+    Navigate(L"Signal Condition");
+    const HWND field = EditOf(L"Pressure damping value");
+    ASSERT_NE(field, nullptr) << Dump();
+    Settle();
+    OnFrame([&] { fixtures::TypeOver(field, L"2.5"); });
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    ASSERT_EQ(FromInterface([&] { return frameUi.CallMethod(L"reset_device_flag", L"offline-1"); }), L"TRUE");
+    AnswerPage(L"Press OK to start.", L"Cancel");
+    EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    ASSERT_TRUE(WaitUntilApplyIsEnabled()) << "the typed value is pending";
+    Navigate(L"Signal Condition");
+    const HWND shown = EditOf(L"Pressure damping value");
+    ASSERT_NE(shown, nullptr) << Dump();
+    Settle();
+    EXPECT_EQ(TextOf(shown), L"2.500");
+    EXPECT_NE(IconTipOf(shown).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
+        << WideToUtf8(IconTipOf(shown));
+    OnFrame([&] { m_interfaces.clear(); });
+
+    ReleaseAndExpectNothingLeft();
+}
+
 } // namespace

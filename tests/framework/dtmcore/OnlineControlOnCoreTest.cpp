@@ -1879,4 +1879,62 @@ TEST_F(OnlineControlOnCore, ASecondWindowUnderTheInvokeIdOfAnOpenOneIsRefusedAnd
     UploadIsAnsweredAndNothingIsLeft();
 }
 
+// From the frame's PrepareToReleaseCommunication on, the window is as
+// without a connection: a view shown then takes no entry and asks the
+// device for nothing, so the frame hears no failed read; each of its fields
+// says that its value is not available (no number the device did not tell
+// passes for the device's), and what is typed there sends nothing.
+TEST_F(OnlineControlOnCore, AfterThePreparedReleaseNoViewShowsAnEditableValueTheDeviceDidNotTell) {
+    Open();
+    Settle();
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+    const std::size_t commands = m_transmitter.ReceivedCommands().size();
+    Navigate(L"Process Variables");
+    Settle();
+    std::vector<HWND> fields;
+    OnFrame([&] {
+        for (HWND child = ::GetWindow(CurrentView(), GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            if (::GetClassName(child) == L"ZelmarFdtEdit")
+                fields.push_back(child);
+    });
+    ASSERT_FALSE(fields.empty()) << Dump();
+    const std::wstring notAvailable = GetLanguageText(L"UI_TEXT_28");
+    for (const HWND field : fields) {
+        OnFrame([&] {
+            EXPECT_FALSE(::IsWindowEnabled(field) &&
+                         (::GetWindowLongPtr(field, GWL_STYLE) & ES_READONLY) == 0)
+                << WideToUtf8(::GetWindowText(field)) << " takes entries";
+        });
+        EXPECT_NE(IconTipOf(field).find(notAvailable), std::wstring::npos) << WideToUtf8(IconTipOf(field));
+    }
+    Type(EditOf(L"Upper range value"), L"3.5");
+    Settle();
+    EXPECT_EQ(m_frame->Events(L"OnErrorMessage").size(), messages) << "the window asked the device";
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands);
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// The frame aborts the connection: the status bar shows the window
+// disconnected at once, not only once a command has connected again; the
+// next read connects anew and shows it connected.
+TEST_F(OnlineControlOnCore, AConnectionTheFrameAbortedIsShownDisconnected) {
+    Open();
+    const auto onlinePane = [&] {
+        return StatusBarControl(FindBelow(m_control, kStatusBarClass)).GetText(0);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return onlinePane() == L"Connected"; })) << ShownStatus();
+    m_frame->AbortConnection();
+    EXPECT_TRUE(WaitUntil([&] { return onlinePane() == L"Disconnected"; })) << ShownStatus();
+    Navigate(L"Process Variables");
+    EXPECT_TRUE(WaitUntil([&] { return onlinePane() == L"Connected"; })) << ShownStatus();
+
+    ReleaseAndExpectNothingLeft();
+}
+
 } // namespace

@@ -86,10 +86,24 @@ public:
     bool HandleEvent(CUIEventBase* event) override {
         return proxy.HandleEvent(event) || CEditModelBase::HandleEvent(event);
     }
-    void UpdateUI(LONG code, const std::wstring& text) override { claimed = proxy.UpdateUI(code, text); }
+    void UpdateUI(LONG code, const std::wstring& text) override {
+        claimed = proxy.UpdateUI(code, text);
+        if (onNotification)
+            onNotification();
+    }
+    bool OnValueEntered(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& value,
+                        bool) override {
+        if (value)
+            entered.push_back(value->tag + L"=" + value->value);
+        return CEditModelBase::OnValueEntered(event, value, false);
+    }
 
     CMethodProxy& proxy = MethodProxy();
     bool claimed = false;
+    // What the edit model does after the proxy on a notification.
+    std::function<void()> onNotification;
+    // The entries the edit model took, as tag=value.
+    std::vector<std::wstring> entered;
 };
 
 // One view of one text control, opened by the only navigation entry.
@@ -391,6 +405,114 @@ TEST_F(MethodProxy, EditActionPagesComeWith1600AndTheActionEndsWith1601) {
     EXPECT_TRUE(model.claimed);
     ExpectRestored(L"observer");
     EXPECT_TRUE(dtm->CallsOf(L"CallMethod").empty());
+}
+
+// The navigation of the normal layout, without its view: loaded, it shows the view of its entry.
+constexpr wchar_t kNavigationOnly[] = L"<UILayoutDescription><NavigationArea>"
+                                      L"<Entry label='Setup' assignedApplicationViewId='1' tag='RootItem'/>"
+                                      L"</NavigationArea></UILayoutDescription>";
+
+// Every road that builds the window's layout anew while a method waits on
+// its page (a layout loaded, every view removed, the page's own view
+// removed) keeps the page shown and the frame locked; a page whose view went
+// is built again from the page, and takes the answer. An answered page stays
+// shown until the next comes, and takes nothing.
+TEST_F(MethodProxy, EveryLayoutLoadKeepsTheWaitingPageShownAndTheFrameLocked) {
+    const struct {
+        const char* name;
+        std::function<void(CUIController&)> load;
+    } loads[] = {
+        {"a layout loaded", [](CUIController& controller) { controller.LoadLayout(kNormalLayout); }},
+        {"a layout of the navigation alone",
+         [](CUIController& controller) { controller.LoadLayout(kNavigationOnly); }},
+        {"every view removed", [](CUIController& controller) { controller.RemoveAllViews(); }},
+        {"the page's view removed", [](CUIController& controller) { controller.RemoveView(kPageView); }},
+        {"a layout loaded in a notification",
+         [&](CUIController& controller) {
+             model.onNotification = [&controller] { controller.LoadLayout(kNormalLayout); };
+             Notify(130, L"");
+             model.onNotification = nullptr;
+         }},
+    };
+    const std::wstring page = Page("device-value");
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        model.proxy.CallMethod(L"zero_trim");
+        Notify(5000, page);
+        load.load(Controller());
+        RunUntilIdle();
+        ExpectLocked(kPageView);
+        ASSERT_NE(Controller().GetView(kPageView), nullptr);
+        const HWND field = FindBelow(PageWindow(), L"ZelmarFdtEdit");
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(::IsWindowEnabled(field) && (::GetWindowLongPtr(field, GWL_STYLE) & ES_READONLY) == 0);
+        const std::size_t answered = Answers().size();
+        TypeIntoField(L"4.5");
+        ASSERT_EQ(Answers().size(), answered + 1) << "the page was not answered";
+        EXPECT_EQ(At(Answers().back(), L"//Response/Value/@value"), L"4.5");
+        load.load(Controller());
+        RunUntilIdle();
+        ExpectLocked(kPageView);
+        EXPECT_FALSE(::IsWindowEnabled(FindBelow(PageWindow(), L"ZelmarFdtButton", L"OK")))
+            << "an answered page answered again";
+        Notify(5001, L"");
+        EXPECT_EQ(model.proxy.GetMethodState(), 0);
+        // The normal view back for the next row.
+        if (!Controller().GetView(1))
+            Controller().LoadLayout(kNormalLayout);
+        Controller().ShowView(1);
+    }
+}
+
+// A method's end leaves no page for the next method: a layout loaded before
+// the second method's first page keeps the frame locked and shows no page of
+// the first, answered, method.
+TEST_F(MethodProxy, ALayoutLoadBeforeTheNextMethodsFirstPageShowsNoPageOfTheMethodBefore) {
+    model.proxy.CallMethod(L"zero_trim");
+    Notify(5000, Page("acknowledge"));
+    Click(L"OK");
+    Notify(5001, L"");
+    ExpectRestored(L"");
+    model.proxy.CallMethod(L"another");
+    Controller().LoadLayout(kNormalLayout);
+    RunUntilIdle();
+    EXPECT_EQ(model.proxy.GetMethodState(), 1);
+    EXPECT_NE(Controller().GetCurrentViewId(), kPageView) << "the first method's page is shown again";
+    EXPECT_FALSE(ButtonsEnabled());
+    EXPECT_TRUE(Controller().IsNavigationAreaHidden());
+    Notify(5000, Page("acknowledge"));
+    EXPECT_EQ(Controller().GetCurrentViewId(), kPageView);
+    Click(L"OK");
+    Notify(5001, L"");
+    ExpectRestored(L"");
+}
+
+// The window stops, cancelling its method: a page of a method the frame asks
+// under its address afterwards finds no window to run it, and is not shown.
+TEST_F(MethodProxy, APageArrivingAfterTheWindowStoppedIsNotShown) {
+    model.proxy.CallMethod(L"zero_trim");
+    model.proxy.CancelMethod();
+    Notify(5000, Page("acknowledge"));
+    EXPECT_EQ(model.proxy.GetMethodState(), 0);
+    EXPECT_NE(Controller().GetCurrentViewId(), kPageView);
+    EXPECT_EQ(Controller().GetView(kPageView), nullptr);
+}
+
+// A value typed into the shown view and not confirmed when the frame's
+// method brings its page goes to the edit model first, as when the user
+// navigates away, never into the page.
+TEST_F(MethodProxy, ATypedValueNotConfirmedGoesToTheEditModelBeforeTheFramesPageCoversIt) {
+    const HWND edit = FindBelow(Controller().GetView(1)->GetWindow(), L"ZelmarFdtEdit");
+    ASSERT_NE(edit, nullptr);
+    input::Click(edit);
+    input::Type(L"TT-1");
+    Notify(5000, Page("device-value"));
+    ASSERT_EQ(Controller().GetCurrentViewId(), kPageView);
+    EXPECT_EQ(model.entered, std::vector<std::wstring>{L"1001=TT-1"});
+    Click(L"OK");
+    EXPECT_EQ(At(Answers().back(), L"//Response/Value/@value"), L"1.50") << "the typing went into the page";
+    Notify(5001, L"");
+    ExpectRestored(L"");
 }
 
 } // namespace

@@ -40,6 +40,12 @@ public:
 #include "ui/framework/IUIEditModel.h"
 #include "ui/framework/UIEvents.h"
 
+// A method's page of one OK button, as the DTM sends it.
+inline constexpr const wchar_t* kOkMethodPage =
+    L"<MethodPage><UILayoutDescription><ApplicationArea><GenericView layoutManager='SingleColumnLayout' "
+    L"viewId='1'><FdtButtonControl controlId='3' label='OK' tag='ok'/></GenericView></ApplicationArea>"
+    L"</UILayoutDescription><Response clicked='ok'/></MethodPage>";
+
 #include <vector>
 
 // An edit model that records the action events it is given: id and check state.
@@ -69,6 +75,7 @@ public:
     bool AcceptsInput(LONG) override { return true; }
     bool CanClose() override { return true; }
     void OnViewStateChanged(ULONG) override {}
+    void OnLayoutLoaded() override {}
     void UpdateUI(LONG, const std::wstring&) override {}
 
     std::vector<Action> actions;

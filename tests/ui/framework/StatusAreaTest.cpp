@@ -83,7 +83,7 @@ TEST_F(StatusAreaTest, StatusNotificationsSetTheirPanesOnly) {
         {L"<DTMInfo state='Online' />", 500, {5, L"T0", L""}},
         {L"<DTMInfo state='GoingOnline' />", 500, {4, L"", L""}},
         {L"<DTMInfo state='GoingOffline' />", 500, {3, L"", L""}},
-        {L"<DTMInfo state='Aborted' />", 500, {1, L"", L""}},
+        {L"<DTMInfo state='Aborted' />", 500, {1, L"T1", L""}}, // its own icon, and no connection
         {L"<DTMInfo state='Configured' />", 500, {2, L"T1", L""}},
         {L"<DTMInfo state='online' />", 500, {2, L"T1", L""}},
         {L"<DTMInfo dataSetState='validModified' />", 503, {31, L"", L"T3"}},
