@@ -393,6 +393,9 @@ bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
         throw CBaseException(ZELMAR_HERE(), L"The release thread could not be started", L"");
     }
     m_releaseThreads.push_back(thread);
+    // A transfer does not hold the release until its end: from this call on
+    // it sends nothing more and ends for the release.
+    m_onlineTransfer.StopForRelease();
     pending = true;
     return true;
 }
@@ -433,6 +436,7 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
 bool CDTMCoreImpl::Callback_PrepareToRelease() {
     m_shuttingDown = true;
     if (m_workerQueue.IsRunning()) {
+        m_onlineTransfer.StopForRelease();
         // Flushed first, so that nothing but the stored data set's accepted
         // work runs after the cancelled method; a method
         // waiting for the user would hold the worker for ever.
@@ -739,6 +743,7 @@ void CDTMCoreImpl::CancelRunningMethod() {
 
 void CDTMCoreImpl::StopDeviceWork() {
     if (m_workerQueue.IsRunning()) {
+        m_onlineTransfer.StopForRelease();
         FlushQueue(false);
         CancelRunningMethod();
         m_workerQueue.Stop(CurrentApartment() != nullptr);

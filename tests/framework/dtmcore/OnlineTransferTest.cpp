@@ -278,19 +278,22 @@ TEST_F(OnlineTransfer, TwoQueuedUploadsAnswerEachUnderItsOwnInvokeId) {
 }
 
 TEST_F(OnlineTransfer, AnUploadWhileTheWorkerStopsIsRefusedWithoutATrace) {
-    // A slow upload holds the worker while the release thread waits for it.
-    m_frame->SetAnswerDelay(std::chrono::milliseconds(30));
+    // An upload whose first command is on its way holds the worker while
+    // the release thread waits for it.
+    m_frame->HoldNextAnswerTo(0);
     EXPECT_EQ(Upload(L"U1"), L"TRUE");
-    ASSERT_TRUE(WaitForDeviceWork(1));
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer());
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     EXPECT_EQ(Upload(L"U2"), L"FALSE");
+    m_frame->DeliverHeldAnswer();
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
-    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}));
+    // The release does not wait for the running upload: it ends for the release.
+    const std::wstring released = Failed(true, TextOf(FailureCause::Released));
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 false"}));
     // The user interfaces may hear the first upload's end after the frame's
     // event; of the refused one they hear nothing.
     ASSERT_TRUE(WaitForEnds(503, 1));
-    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"503 Success"}));
+    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"503 " + CTransferOutcome::Failure(released)}));
 }
 
 TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAnAbort) {
@@ -462,19 +465,24 @@ TEST_F(OnlineTransfer, QueuedDownloadsAnswerUnderTheirOwnIdsAndOneWhileTheWorker
     std::ranges::sort(ends);
     EXPECT_EQ(ends, (Texts{L"500 ", L"500 ", L"500 ", L"502 Canceled", L"502 Success", L"502 Success"}));
 
-    // A slow download holds the worker while the release thread waits for it.
-    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    // A download whose first command is on its way holds the worker while
+    // the release thread waits for it.
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    m_frame->HoldNextAnswerTo(0);
     EXPECT_EQ(Download(L"D4"), L"TRUE");
-    ASSERT_TRUE(WaitForDeviceWork(sent + 1));
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer());
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     EXPECT_EQ(Download(L"D5"), L"FALSE");
+    m_frame->DeliverHeldAnswer();
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
-    EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), L"D4 true");
+    // The release does not wait for the running download: it ends for the release.
+    EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), L"D4 false");
     // Of the refused one the user interfaces hear nothing.
     ASSERT_TRUE(WaitForEnds(502, 4));
     const Texts after = Transfers(500, 502);
-    EXPECT_EQ(Texts(after.begin() + 6, after.end()), (Texts{L"500 ", L"502 Success"}));
+    EXPECT_EQ(
+        Texts(after.begin() + 6, after.end()),
+        (Texts{L"500 ", L"502 " + CTransferOutcome::Failure(Failed(false, TextOf(FailureCause::Released)))}));
 }
 
 // The long tag's text leaves bytes 0xFF out; what goes to the device is the
