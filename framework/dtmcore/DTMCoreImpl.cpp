@@ -436,7 +436,6 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
 bool CDTMCoreImpl::Callback_PrepareToRelease() {
     m_shuttingDown = true;
     if (m_workerQueue.IsRunning()) {
-        m_onlineTransfer.StopForRelease();
         // Flushed first, so that nothing but the stored data set's accepted
         // work runs after the cancelled method; a method
         // waiting for the user would hold the worker for ever.
@@ -743,7 +742,6 @@ void CDTMCoreImpl::CancelRunningMethod() {
 
 void CDTMCoreImpl::StopDeviceWork() {
     if (m_workerQueue.IsRunning()) {
-        m_onlineTransfer.StopForRelease();
         FlushQueue(false);
         CancelRunningMethod();
         m_workerQueue.Stop(CurrentApartment() != nullptr);

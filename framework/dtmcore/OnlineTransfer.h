@@ -46,9 +46,9 @@ public:
     HRESULT DownloadRequest(BSTR invokeId, VARIANT_BOOL* result);
     HRESULT CancelAction(BSTR invokeId, VARIANT_BOOL* result);
 
-    // The release of the communication (or the DTM's end) stops every
-    // transfer asked for: a running one where it meets the stop, any other
-    // before it runs. Any thread; it waits for nothing.
+    // The release of the communication stops every transfer asked for: a
+    // running one where it meets the stop, any other before it runs. Any
+    // thread; it waits for nothing.
     void StopForRelease();
 
     void HandleUpload(const CommandRequest& request);

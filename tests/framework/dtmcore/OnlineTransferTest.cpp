@@ -884,3 +884,45 @@ TEST_F(OnlineTransfer, ADownloadWhoseValuesActionFailsSendsNotThatValueAndFailsS
                                             WordsOn(FailureRoad::Write, {FailureCause::ActionFailed, {}})))});
     action->SetPreWriteAction(padding);
 }
+
+// The worker has taken a transfer and asks the frame for the data set's
+// lock when the frame prepares the release of the communication: the
+// transfer never runs (nothing reaches the device), it ends failed for the
+// release, told once in the same words to the frame and the windows, and
+// the release does not wait for it.
+TEST_F(OnlineTransfer, ATransferTakenWhenTheReleaseComesNeverRunsAndIsToldOnceAsReleased) {
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        if (!upload) {
+            ASSERT_EQ(SetCommunication(), L"TRUE");
+        }
+        const std::size_t sent = m_transmitter.ReceivedCommands().size();
+        std::atomic<int> released{-1};
+        m_frame->Container().SetCallHook([&](const fixtures::ContainerCall& call) {
+            if (call.method != L"LockDataSet" || released >= 0)
+                return;
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&result), S_OK);
+            released = result == VARIANT_TRUE ? 1 : 0;
+        });
+        const std::size_t prepared = m_frame->Events(L"OnPreparedToReleaseCommunication").size();
+        const std::size_t messages = ErrorMessages().size();
+        const std::int32_t ended = upload ? 503 : 502;
+        const std::size_t ends = Notifications(L"online", ended, ended).size();
+        EXPECT_EQ(upload ? Upload(L"T1") : Download(L"T1"), L"TRUE");
+        ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", prepared + 1));
+        ASSERT_TRUE(WaitForEnds(ended, ends + 1));
+        m_frame->Container().SetCallHook(nullptr);
+        EXPECT_EQ(released, 1);
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent) << "the transfer reached the device";
+        const std::wstring message = Failed(upload, TextOf(FailureCause::Released));
+        const Texts errors = ErrorMessages();
+        EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(messages), errors.end()),
+                  Texts{message});
+        EXPECT_EQ(FrameEvents(upload ? L"OnUploadFinished" : L"OnDownloadFinished").back(), L"T1 false");
+        const Texts told = Notifications(L"online", ended, ended);
+        EXPECT_EQ(Texts(told.begin() + static_cast<std::ptrdiff_t>(ends), told.end()),
+                  Texts{std::to_wstring(ended) + L" " + CTransferOutcome::Failure(message)});
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+}
