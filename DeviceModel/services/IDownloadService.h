@@ -23,6 +23,7 @@ public:
     // sends nothing more and ends aborted, for its requester to tell as
     // released; false when it stops nothing (a cancel stopped it first).
     virtual bool StopForRelease() = 0;
+    // Names the run that starts now (none runs): a stop before it stops nothing.
     virtual void SetInvokeId(const std::wstring& invokeId) = 0;
     // The reason the last run found for its failure itself (the device it
     // checked is gone), told to the frame as well; empty when the run found

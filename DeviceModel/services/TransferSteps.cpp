@@ -60,7 +60,7 @@ FailureCause CTransferSteps::DecideAbort() {
 }
 
 void CTransferSteps::SetInvokeId(const std::wstring& invokeId) {
-    ClearAbort();
+    m_abort = Abort::Open;
     std::lock_guard lock(m_invokeIdLock);
     m_invokeId = invokeId;
 }

@@ -52,7 +52,9 @@ public:
     // What the run was stopped for; None while it goes on.
     FailureCause AbortRequested() const;
     bool IsAbortRequested() const { return AbortRequested() != FailureCause::None; }
-    // Also prepares the next run: the DTM core names the run right before it starts.
+    // The DTM core names the run right before it starts, when no run is
+    // running: the run is prepared anew, and a stop that came before it
+    // (meant for a run that had ended) stops nothing.
     void SetInvokeId(const std::wstring& invokeId);
     std::wstring GetInvokeId() const;
 

@@ -147,8 +147,6 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
         m_core.StartWorker();
-        if (service)
-            service->setInvokeId(id);
         {
             std::lock_guard guard(m_lock);
             m_pending.push_back({kind, id, std::move(hold)});
@@ -244,10 +242,10 @@ void COnlineTransfer::HandleDownload(const CommandRequest& request) {
     Handle(CommandRequest::kDownload, request);
 }
 
-FailureCause COnlineTransfer::StopOf(std::int32_t kind, const std::wstring& invokeId, Stage stage) {
+FailureCause COnlineTransfer::StopOfRun(std::int32_t kind, const std::wstring& invokeId) {
     std::lock_guard guard(m_lock);
     const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
-        return pending.kind == kind && pending.invokeId == invokeId && pending.stage == stage;
+        return pending.kind == kind && pending.invokeId == invokeId && pending.stage == Stage::Running;
     });
     return match != m_pending.end() ? match->stoppedFor : FailureCause::None;
 }
@@ -300,11 +298,6 @@ void COnlineTransfer::GiveBackEditCopy(std::int32_t kind, const std::wstring& in
 
 void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
     const std::wstring& id = request.text;
-    // Stopped before the worker took it: it ends as one the queue let go of.
-    if (const FailureCause stopped = StopOf(kind, id, Stage::Queued); stopped != FailureCause::None) {
-        EndStopped(kind, id, stopped);
-        return;
-    }
     HoldErrors();
     const Outcome outcome = Transfer(kind, id);
     // Done with the stored data set: it takes entries again before the
@@ -338,7 +331,8 @@ COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std:
     // Never throws: the messages held meanwhile are given back after it.
     try {
         outcome.locked = m_core.GetPersistenceManager().LockDataSet();
-        // Stopped while the frame was asked for the lock: the run never began.
+        // Stopped before it ran (queued, or taken while the frame was asked
+        // for the lock): the run never begins.
         outcome.stoppedFor = StartRunning(kind, invokeId, outcome.locked);
         if (outcome.stoppedFor != FailureCause::None)
             return outcome;
@@ -349,7 +343,7 @@ COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std:
                 outcome.reason = service->runFailureReason();
                 // The stop the service took came from this transfer's requester, who said why.
                 if (aborted) {
-                    const FailureCause why = StopOf(kind, invokeId, Stage::Running);
+                    const FailureCause why = StopOfRun(kind, invokeId);
                     outcome.stoppedFor = why != FailureCause::None ? why : FailureCause::Cancelled;
                 }
             }
@@ -424,19 +418,15 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
 }
 
 void COnlineTransfer::EndFlushed(const CommandRequest& request, FailureCause why) {
-    EndStopped(request.kind, request.text, why);
-}
-
-void COnlineTransfer::EndStopped(std::int32_t kind, const std::wstring& invokeId, FailureCause why) {
     // As a run ends: the edit copy is given back, then the frame hears,
     // then the user interfaces.
-    Forget(kind, invokeId);
+    Forget(request.kind, request.text);
     std::wstring ending = why == FailureCause::Cancelled ? kCanceled : CTransferOutcome::Failure({});
     try {
-        ending = TellStopped(kind, invokeId, why);
+        ending = TellStopped(request.kind, request.text, why);
     }
-    ZELMAR_CATCH_AND_LOG(L"COnlineTransfer::EndStopped", m_core.Callback_GetLogContext())
-    NotifyEnd(kind, ending);
+    ZELMAR_CATCH_AND_LOG(L"COnlineTransfer::EndFlushed", m_core.Callback_GetLogContext())
+    NotifyEnd(request.kind, ending);
 }
 
 std::wstring COnlineTransfer::TellStopped(std::int32_t kind, const std::wstring& invokeId, FailureCause why) {

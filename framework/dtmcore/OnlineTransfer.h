@@ -81,10 +81,12 @@ private:
     };
 
     HRESULT Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL* result);
-    // The stop that reached the request in that stage; None for none.
-    FailureCause StopOf(std::int32_t kind, const std::wstring& invokeId, Stage stage);
-    // Ends the request's queued stage: running when it `runs` (the service
-    // then takes a stop), else ending; the stop that came first, if one did.
+    // The stop that reached the running request; None for none.
+    FailureCause StopOfRun(std::int32_t kind, const std::wstring& invokeId);
+    // Ends the request's queued stage: running when it `runs` (the service,
+    // told that its run starts, then takes a stop), else ending; the stop
+    // that came first, if one did. The one place that keeps a stopped
+    // request from running.
     FailureCause StartRunning(std::int32_t kind, const std::wstring& invokeId, bool runs);
     void Forget(std::int32_t kind, const std::wstring& invokeId);
     // The transfer is done with the stored data set: its hold of the edit
@@ -98,8 +100,6 @@ private:
     // user interfaces hear.
     std::wstring Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome,
                         const std::vector<std::wstring>& held);
-    // Ends a request stopped before it ran: as a run ends, then the end.
-    void EndStopped(std::int32_t kind, const std::wstring& invokeId, FailureCause why);
     // Tells the frame the end of a transfer a stop ended and returns the end
     // the user interfaces hear: for the frame's own cancel nothing, and
     // "Canceled"; for any other stop (the release, a close: nobody

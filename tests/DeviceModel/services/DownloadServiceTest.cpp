@@ -133,17 +133,23 @@ TEST_F(DownloadServiceTest, UnappliedOfflineEditsAreDiscardedOnlyWhenTheUserAgre
 
 // A stop comes while the polling address's write is on its way (in the
 // device's turn, before its reply reaches the download): the frame's
-// cancel or the release of the communication. The write stays done, and
-// nothing more goes to the device: not the reads of what it changed, not
-// the message. The download ends aborted, and its stop, which its
-// requester tells, is no failure the frame hears here.
+// cancel or the release of the communication. The device takes the write,
+// or answers it busy. Nothing more goes to the device: not the busy
+// retry, not the reads of what the write changed, not the message. The
+// download ends aborted, and its stop, which its requester tells, is no
+// failure the frame hears here.
 TEST_F(DownloadServiceTest, AStopMetOnAnExchangeSendsNothingMoreAndTellsNoFailure) {
     const struct {
         const char* name;
         std::function<bool(CDownloadService&)> stop;
+        bool busy;
     } cases[] = {
-        {"the cancel", [](CDownloadService& download) { return download.Cancel(L"invoke"); }},
-        {"the release", [](CDownloadService& download) { return download.StopForRelease(); }},
+        {"the cancel", [](CDownloadService& download) { return download.Cancel(L"invoke"); }, false},
+        {"the release", [](CDownloadService& download) { return download.StopForRelease(); }, false},
+        {"the cancel at a busy answer", [](CDownloadService& download) { return download.Cancel(L"invoke"); },
+         true},
+        {"the release at a busy answer", [](CDownloadService& download) { return download.StopForRelease(); },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +158,8 @@ TEST_F(DownloadServiceTest, AStopMetOnAnExchangeSendsNothingMoreAndTellsNoFailur
         model.m_download->AddParameterId(test::kMessage);
         model.Offline(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
         model.m_device.m_offline.CommitEdit();
+        if (c.busy)
+            model.m_link.m_transmitter.AnswerResponseCodeTo(6, fixtures::kRcBusy, 1);
         ASSERT_TRUE(model.m_download->PrepareDownload());
         bool stopped = false;
         model.m_link.m_transmitter.SetAnotherMastersTurn([&](std::uint8_t answered) {
@@ -164,7 +172,8 @@ TEST_F(DownloadServiceTest, AStopMetOnAnExchangeSendsNothingMoreAndTellsNoFailur
         EXPECT_TRUE(stopped);
         EXPECT_TRUE(aborted);
         EXPECT_EQ(model.Sent(), (Commands{0, 6}));
-        EXPECT_EQ(model.m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{5});
+        EXPECT_EQ(model.m_link.m_transmitter.Value("polling_address"),
+                  fixtures::Bytes{static_cast<std::uint8_t>(c.busy ? 0 : 5)});
         EXPECT_EQ(model.m_device.m_notification.Errors(), Texts{});
         EXPECT_EQ(model.AuditTrail(), (Texts{kStart, L"Download started.", L"Download aborted.", kStop}));
     }
@@ -189,6 +198,22 @@ TEST_F(DownloadServiceTest, TheFirstStopOfARunStaysTheOneThatEndsIt) {
     EXPECT_TRUE(aborted);
     // Both stopped the run before its first parameter, after the identity was read.
     EXPECT_EQ(m_model.Sent(), (Commands{0, 0}));
+}
+
+// A stop that reached the download after it was prepared, before the run
+// that starts was named (meant for a run that had ended, or for a request
+// that never ran), stops nothing of that run.
+TEST_F(DownloadServiceTest, AStopBeforeTheRunIsNamedStopsNothingOfIt) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "the release" : "the cancel");
+        ASSERT_TRUE(Download().PrepareDownload());
+        EXPECT_TRUE(release ? Download().StopForRelease() : Download().Cancel(L"invoke"));
+        Download().SetInvokeId(L"invoke");
+        bool aborted = true;
+        EXPECT_TRUE(Run(aborted));
+        EXPECT_FALSE(aborted);
+    }
+    EXPECT_EQ(DeviceMessage(), "DOWNLOADED");
 }
 
 } // namespace

@@ -443,7 +443,8 @@ TEST_F(OnlineControlOnCore, AWriteDroppedAtTheReleaseIsToldAsNotSentForTheReleas
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     Settle();
     EXPECT_TRUE(m_frame->WaitForEvent(L"OnUploadFinished", 1));
-    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"false");
+    const std::vector<fixtures::FrameEvent> finished = m_frame->Events(L"OnUploadFinished");
+    EXPECT_TRUE(!finished.empty() && finished.back().second == L"false");
     Settle();
     EXPECT_TRUE(
         StatusShows(GetLanguageText(L"TRANSFER_UPLOAD_FAILED") + L" " + ::TextOf(FailureCause::Released)))

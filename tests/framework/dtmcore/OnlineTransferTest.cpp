@@ -919,10 +919,43 @@ TEST_F(OnlineTransfer, ATransferTakenWhenTheReleaseComesNeverRunsAndIsToldOnceAs
         const Texts errors = ErrorMessages();
         EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(messages), errors.end()),
                   Texts{message});
-        EXPECT_EQ(FrameEvents(upload ? L"OnUploadFinished" : L"OnDownloadFinished").back(), L"T1 false");
+        const Texts finished = FrameEvents(upload ? L"OnUploadFinished" : L"OnDownloadFinished");
+        EXPECT_TRUE(!finished.empty() && finished.back() == L"T1 false") << testing::PrintToString(finished);
         const Texts told = Notifications(L"online", ended, ended);
         EXPECT_EQ(Texts(told.begin() + static_cast<std::ptrdiff_t>(ends), told.end()),
                   Texts{std::to_wstring(ended) + L" " + CTransferOutcome::Failure(message)});
         EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     }
+}
+
+// The frame asks for a second upload and prepares the release of the
+// communication while it hears the first one finished (the first is done,
+// its request not yet forgotten): the second ends for the release. Once a
+// communication is set again, an upload runs to its end: no stop of that
+// release is left to stop it.
+TEST_F(OnlineTransfer, AReleaseAsAnUploadEndsLeavesNoStopForTheNextCommunicationsTransfers) {
+    std::atomic<int> asked{-1};
+    m_frame->SetEventHook([&](const fixtures::FrameEvent& event) {
+        if (event.method != L"OnUploadFinished" || event.first != L"U1" || asked >= 0)
+            return;
+        VARIANT_BOOL second = VARIANT_FALSE;
+        EXPECT_EQ(m_dtm.As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U2").Get(), Bstr(L"").Get(), &second),
+                  S_OK);
+        VARIANT_BOOL released = VARIANT_FALSE;
+        EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&released), S_OK);
+        asked = second == VARIANT_TRUE && released == VARIANT_TRUE ? 1 : 0;
+    });
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    m_frame->SetEventHook({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true", L"U2 false"}));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_EQ(Upload(L"U3"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 3), L"U3 true");
+    ASSERT_TRUE(WaitForEnds(503, 3));
+    EXPECT_EQ(Transfers(503, 503).back(), L"503 Success");
 }
