@@ -951,14 +951,26 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
 // once that the communication was released, the method by its 5001 and the
 // write by its 552 alone (no dialog of the device's identity says it again),
 // and nothing reaches the device.
-class FromThePreparedRelease : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<bool> {};
+class FromThePreparedRelease : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<bool> {
+protected:
+    // The frame prepares the release, and releases when the case says so.
+    void PrepareTheRelease() {
+        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+        if (GetParam()) {
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+        }
+    }
+    // The frame ends the release it only prepared.
+    void EndTheRelease() {
+        if (!GetParam()) {
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+        }
+    }
+};
 
 TEST_P(FromThePreparedRelease, MethodAndWriteAreEachToldOnceThatTheCommunicationWasReleased) {
-    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
-    ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
-    if (GetParam()) {
-        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareTheRelease());
     const std::size_t sent = m_transmitter.ReceivedCommands().size();
     const std::size_t dialogs = m_frame->Container().Calls(L"UserDialog").size();
     const std::size_t frameFrom = m_frame->Events().size();
@@ -974,9 +986,29 @@ TEST_P(FromThePreparedRelease, MethodAndWriteAreEachToldOnceThatTheCommunication
               (Texts{NotStarted(FailureCause::Released), WriteNotSent(m_damping, L"released")}));
     EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), dialogs) << "a dialog told the release again";
     EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
-    if (!GetParam()) {
-        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-    }
+    EndTheRelease();
+}
+
+// An upload and a download the frame asks for then are each refused, and
+// the frame hears why once, in the words every other work asked then hears
+// ("... The communication was released."). No window hears of a transfer,
+// and nothing reaches the device.
+TEST_P(FromThePreparedRelease, TransfersAreRefusedAndTheFrameIsToldOnceThatTheCommunicationWasReleased) {
+    ASSERT_NO_FATAL_FAILURE(PrepareTheRelease());
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    const std::size_t frameFrom = m_frame->Events().size();
+    const std::size_t windowFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
+    const std::size_t started = Notifications(m_asker->ProgId(), 500, 501).size();
+    EXPECT_EQ(Transfer(true), L"FALSE");
+    EXPECT_EQ(Transfer(false), L"FALSE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const Heard heard = HeardSince(*m_asker, windowFrom, frameFrom);
+    EXPECT_EQ(heard.frame, (Texts{L"OnErrorMessage " + TransferReleased(true),
+                                  L"OnErrorMessage " + TransferReleased(false)}));
+    EXPECT_EQ(heard.window, Texts{});
+    EXPECT_EQ(Notifications(m_asker->ProgId(), 500, 501).size(), started);
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
+    EndTheRelease();
 }
 
 INSTANTIATE_TEST_SUITE_P(Release, FromThePreparedRelease, ::testing::Values(false, true),
@@ -2115,42 +2147,5 @@ TEST_F(CancelOfAWindow, WithNothingOfItsOwnLeavesAnotherWindowsWriteAction) {
     }
     longTag->SetPreWriteAction(padding);
 }
-
-// The frame asks for an upload and a download once it has prepared the
-// release of the communication, or released it: each is refused, and the
-// frame hears why once, in the words every other work asked then hears
-// ("... The communication was released."). No window hears of a transfer,
-// and nothing reaches the device.
-class TransferFromThePreparedRelease : public WorkBehindAHeldWorker,
-                                       public ::testing::WithParamInterface<bool> {};
-
-TEST_P(TransferFromThePreparedRelease, IsRefusedAndTheFrameIsToldTheCommunicationWasReleased) {
-    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
-    ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
-    if (GetParam()) {
-        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-    }
-    const std::size_t sent = m_transmitter.ReceivedCommands().size();
-    const std::size_t frameFrom = m_frame->Events().size();
-    const std::size_t windowFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
-    const std::size_t started = Notifications(m_asker->ProgId(), 500, 501).size();
-    EXPECT_EQ(Transfer(true), L"FALSE");
-    EXPECT_EQ(Transfer(false), L"FALSE");
-    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    const Heard heard = HeardSince(*m_asker, windowFrom, frameFrom);
-    EXPECT_EQ(heard.frame, (Texts{L"OnErrorMessage " + TransferReleased(true),
-                                  L"OnErrorMessage " + TransferReleased(false)}));
-    EXPECT_EQ(heard.window, Texts{});
-    EXPECT_EQ(Notifications(m_asker->ProgId(), 500, 501).size(), started);
-    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
-    if (!GetParam()) {
-        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Release, TransferFromThePreparedRelease, ::testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "released" : "prepared");
-                         });
 
 } // namespace
