@@ -253,6 +253,7 @@ set(ZELMAR_SOURCES_APART
     tests/framework/dtmcore/IdentityCheckFailuresTest.cpp
     tests/framework/dtmcore/OnlineWriteOutcomesTest.cpp
     tests/framework/dtmcore/ParameterAccessTest.cpp
+    tests/framework/dtmcore/StoppedTransfersTest.cpp
     tests/framework/dtmcore/UserInteractionTest.cpp
     tests/framework/dtmdata/DTMParameterDocumentTest.cpp
     tests/framework/dtmdata/FdtDocumentFilteringTest.cpp

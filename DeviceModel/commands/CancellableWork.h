@@ -1,6 +1,6 @@
 #pragma once
 // CCancellableWork: makes, for its lifetime, the communication service's
-// work stop at its caller's cancel (ICommunication::BeginCancellable),
+// work stop once its caller stops it (ICommunication::BeginCancellable),
 // however the scope is left.
 // Thread: the thread that executes the work. Owner: the scope; the service
 // is borrowed and may be null (nothing is stopped).
@@ -11,9 +11,9 @@
 
 class CCancellableWork {
 public:
-    CCancellableWork(ICommunication* service, std::function<bool()> cancelled) : m_service(service) {
+    CCancellableWork(ICommunication* service, std::function<FailureCause()> stopped) : m_service(service) {
         if (m_service)
-            m_service->BeginCancellable(std::move(cancelled));
+            m_service->BeginCancellable(std::move(stopped));
     }
     ~CCancellableWork() {
         if (m_service)

@@ -121,12 +121,18 @@ void CCommunicationService::EndWork() {
 }
 
 void CCommunicationService::RefuseOnceCancelled() const {
-    if (!m_cancelled || !m_cancelled())
+    const FailureCause stop = m_stopped ? m_stopped() : FailureCause::None;
+    if (stop == FailureCause::None)
         return;
-    CBaseException cancelled(ZELMAR_HERE(), ErrorCode::kNotSpecified,
-                             L"The work was cancelled: nothing more is sent.");
-    cancelled.SetCause(FailureCause::Cancelled);
-    throw cancelled;
+    CBaseException stopped(ZELMAR_HERE(), ErrorCode::kNotSpecified,
+                           L"The work was stopped: nothing more is sent.");
+    stopped.SetCause(stop);
+    throw stopped;
+}
+
+bool CCommunicationService::TheCallerTells(const Failure& failure) const {
+    // A stop stays until the caller's work ends, which is after the scope.
+    return m_stopped && failure.cause != FailureCause::None && failure.cause == m_stopped();
 }
 
 EditStamp CCommunicationService::WorkAskedAt() const {
@@ -248,9 +254,11 @@ void CCommunicationService::TellingOwnFailures(const std::function<void()>& work
 
 void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                           const FailureKeys& keys) {
-    const std::wstring message = FailureText(parameterId, keys, FailureOf(error));
+    const Failure failure = FailureOf(error);
+    const std::wstring message = FailureText(parameterId, keys, failure);
     Log(LogLevel::Error, keys.logMessage, message);
-    TellFrame(message);
+    if (!TheCallerTells(failure))
+        TellFrame(message);
     if (m_optimizer)
         m_optimizer->Clear();
     throw error;

@@ -60,8 +60,8 @@ public:
     void SetOperations(IOperations* operations) override { m_operations = operations; }
     void BeginWork(EditStamp askedAt) override;
     void EndWork() override;
-    void BeginCancellable(std::function<bool()> cancelled) override { m_cancelled = std::move(cancelled); }
-    void EndCancellable() override { m_cancelled = nullptr; }
+    void BeginCancellable(std::function<FailureCause()> stopped) override { m_stopped = std::move(stopped); }
+    void EndCancellable() override { m_stopped = nullptr; }
     std::vector<std::int32_t> ValuesReadWith(std::int32_t parameterId) override;
     // The values the command's answer stores, each once.
     std::vector<std::int32_t> ValuesAnsweredBy(const CCommandIdentifier& identifier);
@@ -131,9 +131,13 @@ protected:
     // action's method or the reads a command needs first run inside it.
     std::optional<std::int32_t> ReadInHand() const { return m_readInHand; }
     // The one check every exchange passes before it goes to the device: work
-    // its caller cancelled (BeginCancellable) sends nothing more, and fails
-    // unsent for FailureCause::Cancelled.
+    // its caller stopped (BeginCancellable) sends nothing more, and fails
+    // unsent for the cause it was stopped for.
     void RefuseOnceCancelled() const;
+    // Whether the failure is the stop of the work in hand by its caller, as
+    // RefuseOnceCancelled refused it: the caller tells how its work ended,
+    // so neither the exchange nor the read or write in hand tells it.
+    bool TheCallerTells(const Failure& failure) const;
     // Tells the frame a failure's message, or keeps it while a caller holds them.
     void TellFrame(const std::wstring& message);
     // Runs work whose failures the read or write in hand never tells (an
@@ -235,6 +239,7 @@ private:
     bool m_broadcastEnabled = true;
     bool m_isCommunicating = false;
     bool m_readingRelated = false;
-    // Whether the caller of the work in hand cancelled it; empty: none can.
-    std::function<bool()> m_cancelled;
+    // What the caller of the work in hand stopped it for (None: it goes
+    // on); empty: none can.
+    std::function<FailureCause()> m_stopped;
 };

@@ -283,9 +283,10 @@ void CHARTCommunicationService::FailExchange(const CBaseException& error,
     // The frame hears the cause the failure carries, as decided where it
     // happened, once: from the parameter read or write in hand where it
     // names it, else naming the command, and what became of it where it may
-    // change the device.
+    // change the device; an exchange refused for its caller's stop, by that
+    // caller: no command failed.
     const Failure failure = FailureOf(error);
-    if (!ParameterTellsFailure(failure))
+    if (!ParameterTellsFailure(failure) && !TheCallerTells(failure))
         TellFrame(CommandFailureMessage(identifier, failure));
     throw error;
 }

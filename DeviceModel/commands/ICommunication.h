@@ -76,12 +76,14 @@ public:
     virtual void BeginWork(EditStamp askedAt) = 0;
     virtual void EndWork() = 0;
     // The work that follows, until the matching EndCancellable, is stopped
-    // by its caller's cancel: once `cancelled` answers true, nothing more of
-    // it goes to the device. Every exchange (each try of a command, the reads
-    // a command needs first or after it) then fails unsent, for
-    // FailureCause::Cancelled. `cancelled` is asked on the thread that
-    // executes the work. See CCancellableWork.
-    virtual void BeginCancellable(std::function<bool()> /*cancelled*/) {}
+    // by its caller (its user's cancel, the release of the communication):
+    // once `stopped` answers a cause, nothing more of it goes to the device.
+    // Every exchange (each try of a command, the reads a command needs first
+    // or after it, a more-status read) then fails unsent, for that cause,
+    // and tells nobody: the caller tells how its work ended. `stopped`
+    // answers FailureCause::None while the work goes on; it is asked on the
+    // thread that executes the work. See CCancellableWork.
+    virtual void BeginCancellable(std::function<FailureCause()> /*stopped*/) {}
     virtual void EndCancellable() {}
     // The number of the device connection open now, on which the ledger
     // tells the device's answers (COnlineValueLedger::IsDevicesAnswer); 0

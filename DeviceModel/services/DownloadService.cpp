@@ -21,7 +21,7 @@ CDownloadService::CDownloadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"DOWNLOAD_SERVICE_PROGRESS") {}
 
 bool CDownloadService::Cancel(const std::wstring&) {
-    return m_steps.RequestAbort();
+    return m_steps.RequestAbort(FailureCause::Cancelled);
 }
 
 bool CDownloadService::PrepareDownload(IUnappliedEdits& unapplied) {
@@ -58,7 +58,7 @@ bool CDownloadService::UserDiscardsEdits() const {
 }
 
 bool CDownloadService::PerformDownloadToDevice(bool* aborted) {
-    // What was written before a failure or a cancel stays written.
+    // What was written before a failure or a stop stays written.
     return m_steps.Run(
         aborted, L"CDownloadService::PerformDownloadToDevice",
         {L"Download started.", L"Download aborted.", L"Download finished.", L"Download finished with error."},

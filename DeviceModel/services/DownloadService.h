@@ -4,10 +4,14 @@
 // offline data set, writes parameter after parameter through the
 // communication service (related parameters are read back), and ends with
 // the data set marked loaded and a save requested. It keeps no before image:
-// what was written before a failure or a cancel stays written.
+// what was written before a failure or a stop stays written. Once the cancel
+// or the release is seen, nothing more of the download goes to the device
+// (CTransferSteps::Run): not the next value, a busy retry, a read of the
+// more status, nor a read of what a write changed.
 // Thread: PerformDownloadToDevice on the DTM core's worker thread, one at a
 // time; PrepareDownload (with its dialog), SetInvokeId and Cancel on the
-// frame's thread (the abort flag is atomic).
+// frame's thread, StopForRelease on the releasing one (the abort state is
+// atomic).
 // Owner: the device model; the environment's pointers are borrowed.
 #include <cstdint>
 #include <optional>
@@ -27,6 +31,7 @@ public:
     bool PerformDownloadToDevice(bool* aborted) override;
     void AddParameterId(std::int32_t id) override { m_steps.AddParameterId(id); }
     bool Cancel(const std::wstring& invokeId) override;
+    bool StopForRelease() override { return m_steps.RequestAbort(FailureCause::Released); }
     void SetInvokeId(const std::wstring& invokeId) override { m_steps.SetInvokeId(invokeId); }
     std::wstring RunFailureReason() const override { return m_steps.RunFailureReason(); }
     // Also clears a cancel left from before: it belonged to no download.

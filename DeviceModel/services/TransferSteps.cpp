@@ -1,5 +1,6 @@
 #include "DeviceModel/services/TransferSteps.h"
 
+#include "DeviceModel/commands/CancellableWork.h"
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
@@ -25,9 +26,13 @@ constexpr std::uint32_t kEmptyListProgress = 50;
 CTransferSteps::CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey)
     : m_environment(environment), m_progressKey(progressKey) {}
 
-bool CTransferSteps::RequestAbort() {
+bool CTransferSteps::RequestAbort(FailureCause why) {
+    if (why != FailureCause::Cancelled && why != FailureCause::Released)
+        return false;
+    const Abort stopped = why == FailureCause::Cancelled ? Abort::Cancelled : Abort::Released;
     Abort open = Abort::Open;
-    return m_abort.compare_exchange_strong(open, Abort::Requested) || open == Abort::Requested;
+    // A second stop for the same cause is the one under way.
+    return m_abort.compare_exchange_strong(open, stopped) || open == stopped;
 }
 
 void CTransferSteps::ClearAbort() {
@@ -35,13 +40,27 @@ void CTransferSteps::ClearAbort() {
     m_abort.compare_exchange_strong(none, Abort::Open);
 }
 
-bool CTransferSteps::DecideCancelled() {
+FailureCause CTransferSteps::AbortRequested() const {
+    switch (m_abort.load()) {
+    case Abort::Cancelled:
+        return FailureCause::Cancelled;
+    case Abort::Released:
+        return FailureCause::Released;
+    default:
+        return FailureCause::None;
+    }
+}
+
+FailureCause CTransferSteps::DecideAbort() {
     Abort open = Abort::Open;
-    return !m_abort.compare_exchange_strong(open, Abort::Decided) && open == Abort::Requested;
+    if (m_abort.compare_exchange_strong(open, Abort::Decided))
+        return FailureCause::None;
+    // Stopped, it stays so until the run ends.
+    return AbortRequested();
 }
 
 void CTransferSteps::SetInvokeId(const std::wstring& invokeId) {
-    ClearAbort();
+    m_abort = Abort::Open;
     std::lock_guard lock(m_invokeIdLock);
     m_invokeId = invokeId;
 }
@@ -129,13 +148,13 @@ void CTransferSteps::ReportLoaded() const {
 
 bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts& texts,
                          const RunStages& stages) {
-    bool cancelled = false;
+    bool stopped = false;
     bool result = true;
     m_failureReason.clear();
     ReportProgress(0);
     const bool audited = OpenAudit(texts.started);
     if (!CheckIdentity()) {
-        DecideCancelled();
+        DecideAbort();
         result = false;
     } else {
         IVirtualMemory* previous = nullptr;
@@ -144,17 +163,23 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
             Sleep(kSettleDelayMs);
             RequireCheckedDevice(location);
             previous = SelectOfflineDataSet();
-            stages.transfer();
+            {
+                // Once a stop is seen, nothing more of the run goes to the
+                // device, on whichever of its exchanges it comes.
+                const CCancellableWork stoppable(m_environment.m_communication,
+                                                 [this] { return AbortRequested(); });
+                stages.transfer();
+            }
             RequireCheckedDevice(location);
         }
         ZELMAR_CATCH_AND_STORE(location, error)
         try {
-            // The transfer done, or stopped by the cancel where it met it
-            // (an exchange refused for it): the cancel decides, once.
-            if (!error.HasError() || CauseOf(error) == FailureCause::Cancelled) {
-                if (DecideCancelled()) {
+            // The transfer done, or stopped where it met the stop (an
+            // exchange refused for it): the stop decides, once.
+            if (!error.HasError() || CauseOf(error) == AbortRequested()) {
+                if (DecideAbort() != FailureCause::None) {
                     error = CBaseException();
-                    cancelled = true;
+                    stopped = true;
                     result = false;
                     stages.cancelled();
                 } else if (!error.HasError()) {
@@ -165,8 +190,8 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
         }
         ZELMAR_CATCH_AND_STORE(location, error)
         if (error.HasError()) {
-            // The run failed: a cancel from now on stops nothing.
-            DecideCancelled();
+            // The run failed: a stop from now on stops nothing.
+            DecideAbort();
             result = false;
             // Nothing follows that would end the frame's progress display.
             ReportProgress(kFullProgress);
@@ -177,18 +202,18 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
             ZELMAR_CATCH_AND_LOG(location, L"")
         }
         Reselect(previous);
-        stages.finish(cancelled);
+        stages.finish(stopped);
     }
-    EndRun(audited, cancelled ? texts.cancelled : result ? texts.finished : texts.failed, cancelled, aborted);
+    EndRun(audited, stopped ? texts.cancelled : result ? texts.finished : texts.failed, stopped, aborted);
     return result;
 }
 
-void CTransferSteps::EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted) {
+void CTransferSteps::EndRun(bool audited, const std::wstring& auditText, bool stopped, bool* aborted) {
     if (audited)
         CloseAudit(auditText);
     m_abort = Abort::None;
     if (aborted != nullptr)
-        *aborted = cancelled;
+        *aborted = stopped;
 }
 
 IVirtualMemory* CTransferSteps::SelectOfflineDataSet() const {

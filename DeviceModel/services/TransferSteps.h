@@ -5,8 +5,9 @@
 // the switch to the offline data set, and the loop that moves one listed
 // parameter after the other.
 // Thread: the list is filled during start-up. The abort state is atomic (a
-// cancel on the frame's thread, read by the worker before each item and
-// decided once at the run's last check); m_invokeIdLock guards the invoke id.
+// cancel on the frame's thread, the release's on the thread that releases,
+// read by the worker before each exchange and decided once at the run's
+// last check); m_invokeIdLock guards the invoke id.
 // Everything else runs on the DTM core's worker thread.
 // Owner: the upload or download service; the environment's pointers are
 // borrowed.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "DeviceModel/services/UpDownLoadEnvironment.h"
+#include "framework/foundation/FailureCause.h"
 #include "platform/system/Types.h"
 
 class IParameterBufferAdministration;
@@ -38,15 +40,21 @@ public:
     void AddParameterId(std::int32_t id) { m_parameterIds.push_back(id); }
     const std::vector<std::int32_t>& GetParameterIds() const { return m_parameterIds; }
 
-    // A cancel stops the run prepared or running until the run has passed
-    // its last check; true when it will. With no run prepared, or once the
-    // run is past that check, it stops nothing and answers false.
-    bool RequestAbort();
-    // Prepares the next run, which a cancel can stop from now on; a run
+    // A cancel (FailureCause::Cancelled) or the release of the
+    // communication (FailureCause::Released) stops the run prepared or
+    // running until the run has passed its last check; true when it will.
+    // With no run prepared, once the run is past that check, or once the
+    // other stopped it, it stops nothing and answers false.
+    bool RequestAbort(FailureCause why);
+    // Prepares the next run, which a stop can abort from now on; a run
     // already prepared or running keeps its state.
     void ClearAbort();
-    bool IsAbortRequested() const { return m_abort == Abort::Requested; }
-    // Also prepares the next run: the DTM core names the run right before it starts.
+    // What the run was stopped for; None while it goes on.
+    FailureCause AbortRequested() const;
+    bool IsAbortRequested() const { return AbortRequested() != FailureCause::None; }
+    // The DTM core names the run right before it starts, when no run is
+    // running: the run is prepared anew, and a stop that came before it
+    // (meant for a run that had ended) stops nothing.
     void SetInvokeId(const std::wstring& invokeId);
     std::wstring GetInvokeId() const;
 
@@ -66,23 +74,25 @@ public:
         const wchar_t* failed;
     };
     // What a run does beyond the common steps: transfer with the offline data
-    // set current; then cancelled (the abort flag was set, and transfer
-    // completed or stopped for it, throwing FailureCause::Cancelled), complete (before
-    // the data set is marked loaded) or, after a failure, failed (its own
+    // set current, every exchange of it refused once a stop is requested;
+    // then cancelled (a stop was requested, and transfer completed or
+    // stopped where an exchange was refused for it), complete (before the
+    // data set is marked loaded) or, after a failure, failed (its own
     // failure is logged); last finish, with the previous data set current
-    // again, told whether the run was cancelled. None is called when the
+    // again, told whether a stop ended the run. None is called when the
     // device is not the expected one.
     struct RunStages {
         std::function<void()> transfer;
         std::function<void()> cancelled = [] {};
         std::function<void()> complete = [] {};
         std::function<void()> failed = [] {};
-        std::function<void(bool cancelled)> finish;
+        std::function<void(bool stopped)> finish;
     };
     // One upload or download: progress 0, the audit transaction, the
     // identity check, the stages around the switch to the offline data set,
-    // progress 100 when the run fails, and the cancel reported through
-    // aborted. location names the run in its errors. True when complete.
+    // progress 100 when the run fails, and a stop that ended it (the cancel
+    // or the release, which its requester tells) reported through aborted.
+    // location names the run in its errors. True when complete.
     // A run that failed keeps the words of the cause its failure carries
     // (RunFailureReason), which the transfer tells where no value's own
     // message told why.
@@ -100,7 +110,7 @@ public:
 
     // Moves the first count listed ids one by one with transfer, reporting
     // trunc(i / total * 100) after id i; an empty list reports 50. Stops
-    // before the next id once the abort flag is set. A failing id is logged
+    // before the next id once a stop is requested. A failing id is logged
     // (level 0, message, failureDetail of the id) and thrown on with the
     // location added; so is an id after which the checked device is gone,
     // even when its transfer let a lost exchange pass (a related read).
@@ -134,18 +144,19 @@ private:
     void Reselect(IVirtualMemory* dataSet) const;
     // After a complete transfer: progress 100 and the data set marked loaded.
     void ReportLoaded() const;
-    // Whether a cancel stopped the run, decided once: a cancel after it stops nothing.
-    bool DecideCancelled();
+    // What stopped the run (None: nothing), decided once: a stop after it stops nothing.
+    FailureCause DecideAbort();
     // Closes the audit transaction when one was opened, ends the run's
-    // cancel (a cancel belongs to its own run) and reports the cancel.
-    void EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted);
+    // stop (a stop belongs to its own run) and reports whether one ended it.
+    void EndRun(bool audited, const std::wstring& auditText, bool stopped, bool* aborted);
     void SendFunctionEvent(const std::wstring& text) const;
 
     const CUpDownLoadEnvironment m_environment;
     const std::wstring m_progressKey;
     std::vector<std::int32_t> m_parameterIds;
-    // None: no run prepared; Decided: the run is past its last check.
-    enum class Abort { None, Open, Requested, Decided };
+    // None: no run prepared; Open: prepared or running, not stopped;
+    // Cancelled, Released: stopped for that; Decided: past its last check.
+    enum class Abort { None, Open, Cancelled, Released, Decided };
     std::atomic<Abort> m_abort{Abort::None};
     mutable std::mutex m_invokeIdLock;
     std::wstring m_invokeId; // guarded by m_invokeIdLock

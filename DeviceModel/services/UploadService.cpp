@@ -1,6 +1,5 @@
 #include "DeviceModel/services/UploadService.h"
 
-#include "DeviceModel/commands/CancellableWork.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
@@ -20,7 +19,7 @@ CUploadService::CUploadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"UPLOAD_SERVICE_PROGRESS") {}
 
 bool CUploadService::Cancel(const std::wstring&) {
-    return m_steps.RequestAbort();
+    return m_steps.RequestAbort(FailureCause::Cancelled);
 }
 
 bool CUploadService::PrepareUpload(IUnappliedEdits& unapplied) {
@@ -55,10 +54,6 @@ bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
              [&] {
                  // From its first exchange on, the ledger hears each reply.
                  upload.emplace(m_steps.Environment().m_parameters->GetOnlineValueLedger().BeginUpload());
-                 // Once the cancel is seen, nothing more of the upload goes
-                 // to the device, on whichever of its reads it comes.
-                 const CCancellableWork cancellable(m_steps.Environment().m_communication,
-                                                    [this] { return m_steps.IsAbortRequested(); });
                  SaveBeforeImage();
                  OnBeforeTransfer();
                  transfer();

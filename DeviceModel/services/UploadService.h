@@ -9,14 +9,13 @@
 // data set marked loaded and modified and a save requested. Only a complete
 // upload makes the staged values the data set's, at once; a failure or a
 // cancel drops them. The previous data set is current again afterwards in
-// every case. Once the cancel is seen, nothing more of the upload goes to
-// the device (ICommunication::BeginCancellable): not the next value, a busy
+// every case. Once the cancel or the release is seen, nothing more of the
+// upload goes to the device (CTransferSteps::Run): not the next value, a busy
 // retry, a read of the more status, nor a read again.
 // Thread: PerformUploadFromDevice on the DTM core's worker thread, one at a
-// time; PrepareUpload, SetInvokeId and Cancel on the frame's thread (the
-// abort flag is atomic). The before image is taken and applied under the
-// data sets' lock.
-// Owner: the device model; the environment's pointers are borrowed.
+// time; PrepareUpload, SetInvokeId and Cancel on the frame's thread,
+// StopForRelease on the releasing one (the abort state is atomic). The before image is taken and applied
+// under the data sets' lock. Owner: the device model; the environment's pointers are borrowed.
 #include <functional>
 
 #include "DeviceModel/parameters/OnlineValueLedger.h"
@@ -33,6 +32,7 @@ public:
     void AddParameterId(std::int32_t id) override { m_steps.AddParameterId(id); }
     std::vector<std::int32_t> ValuesRead() override;
     bool Cancel(const std::wstring& invokeId) override;
+    bool StopForRelease() override { return m_steps.RequestAbort(FailureCause::Released); }
     void SetInvokeId(const std::wstring& invokeId) override { m_steps.SetInvokeId(invokeId); }
     std::wstring RunFailureReason() const override { return m_steps.RunFailureReason(); }
     // Also clears a cancel left from before: it belonged to no upload.

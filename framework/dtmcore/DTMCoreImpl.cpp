@@ -387,6 +387,9 @@ bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
         throw CBaseException(ZELMAR_HERE(), L"The release thread could not be started", L"");
     }
     m_releaseThreads.push_back(thread);
+    // A transfer does not hold the release until its end: from this call on
+    // it sends nothing more and ends for the release.
+    m_onlineTransfer.StopForRelease();
     pending = true;
     return true;
 }

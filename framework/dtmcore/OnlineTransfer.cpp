@@ -50,6 +50,7 @@ struct TransferService {
     std::function<bool(IUnappliedEdits&)> prepare;
     std::function<void(const std::wstring&)> setInvokeId;
     std::function<bool(const std::wstring&)> cancel;
+    std::function<bool()> stopForRelease;
     std::function<bool(bool*)> perform;
     std::function<std::wstring()> runFailureReason;
 };
@@ -64,6 +65,7 @@ std::optional<TransferService> ServiceOf(CDTMCoreImpl& core, std::int32_t kind) 
             [upload](IUnappliedEdits& unapplied) { return upload->PrepareUpload(unapplied); },
             [upload](const std::wstring& id) { upload->SetInvokeId(id); },
             [upload](const std::wstring& id) { return upload->Cancel(id); },
+            [upload] { return upload->StopForRelease(); },
             [upload](bool* aborted) { return upload->PerformUploadFromDevice(aborted); },
             [upload] { return upload->RunFailureReason(); }};
     }
@@ -74,6 +76,7 @@ std::optional<TransferService> ServiceOf(CDTMCoreImpl& core, std::int32_t kind) 
         [download](IUnappliedEdits& unapplied) { return download->PrepareDownload(unapplied); },
         [download](const std::wstring& id) { download->SetInvokeId(id); },
         [download](const std::wstring& id) { return download->Cancel(id); },
+        [download] { return download->StopForRelease(); },
         [download](bool* aborted) { return download->PerformDownloadToDevice(aborted); },
         [download] { return download->RunFailureReason(); }};
 }
@@ -118,12 +121,18 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
     *result = VARIANT_FALSE;
     const std::wstring id = BstrText(invokeId);
     try {
-        m_core.VerifyCondition(EDTMCondition::IDtmOnlineParameter);
         // While the last communication is released the worker is being
         // stopped: nothing may start it again, and a request refused then
         // leaves no trace (no question, no dropped edit, no notification).
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
+        // Once it was released, the frame hears so, as of all other work
+        // asked then, in the words of a transfer the release ended.
+        if (m_core.MissingCommunication() == FailureCause::Released) {
+            m_core.SignalError(FailureMessage(kind, WordsOf(Failure{FailureCause::Released, {}})));
+            return S_OK;
+        }
+        m_core.VerifyCondition(EDTMCondition::IDtmOnlineParameter);
         const std::optional<TransferService> service = ServiceOf(m_core, kind);
         // From here until the transfer ends the stored data set's edit copy
         // takes no entry, also while the download asks the user below.
@@ -138,8 +147,6 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
         m_core.StartWorker();
-        if (service)
-            service->setInvokeId(id);
         {
             std::lock_guard guard(m_lock);
             m_pending.push_back({kind, id, std::move(hold)});
@@ -178,7 +185,7 @@ HRESULT COnlineTransfer::CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
         {
             std::lock_guard guard(m_lock);
             const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
-                return pending.invokeId == id && !pending.cancelled;
+                return pending.invokeId == id && pending.stoppedFor == FailureCause::None;
             });
             if (match == m_pending.end())
                 return S_OK;
@@ -188,11 +195,12 @@ HRESULT COnlineTransfer::CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
                 // (the lock refused), which the cancel then does not stop.
                 const std::optional<TransferService> service =
                     match->stage == Stage::Running ? ServiceOf(m_core, match->kind) : std::nullopt;
-                match->cancelled = service && service->cancel(id);
-                *result = match->cancelled ? VARIANT_TRUE : VARIANT_FALSE;
+                if (service && service->cancel(id))
+                    match->stoppedFor = FailureCause::Cancelled;
+                *result = match->stoppedFor == FailureCause::Cancelled ? VARIANT_TRUE : VARIANT_FALSE;
                 return S_OK;
             }
-            match->cancelled = true;
+            match->stoppedFor = FailureCause::Cancelled;
             kind = match->kind;
         }
         *result = VARIANT_TRUE;
@@ -203,6 +211,24 @@ HRESULT COnlineTransfer::CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_CancelAction", m_core.Callback_GetLogContext())
     return S_OK;
+}
+
+void COnlineTransfer::StopForRelease() {
+    std::lock_guard guard(m_lock);
+    for (Pending& pending : m_pending) {
+        if (pending.stoppedFor != FailureCause::None)
+            continue;
+        // A running transfer stops where the release meets it, as at a
+        // cancel; one still queued, or taken and not yet running, never
+        // runs. One ending without a run (the lock refused) ends as it is.
+        if (pending.stage == Stage::Queued) {
+            pending.stoppedFor = FailureCause::Released;
+        } else if (pending.stage == Stage::Running) {
+            const std::optional<TransferService> service = ServiceOf(m_core, pending.kind);
+            if (service && service->stopForRelease())
+                pending.stoppedFor = FailureCause::Released;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -216,30 +242,30 @@ void COnlineTransfer::HandleDownload(const CommandRequest& request) {
     Handle(CommandRequest::kDownload, request);
 }
 
-bool COnlineTransfer::IsCancelled(std::int32_t kind, const std::wstring& invokeId) {
+FailureCause COnlineTransfer::StopOfRun(std::int32_t kind, const std::wstring& invokeId) {
     std::lock_guard guard(m_lock);
     const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
-        return pending.kind == kind && pending.invokeId == invokeId && pending.stage == Stage::Queued;
+        return pending.kind == kind && pending.invokeId == invokeId && pending.stage == Stage::Running;
     });
-    return match != m_pending.end() && match->cancelled;
+    return match != m_pending.end() ? match->stoppedFor : FailureCause::None;
 }
 
-bool COnlineTransfer::StartRunning(std::int32_t kind, const std::wstring& invokeId, bool runs) {
+FailureCause COnlineTransfer::StartRunning(std::int32_t kind, const std::wstring& invokeId, bool runs) {
     std::lock_guard guard(m_lock);
     const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
         return pending.kind == kind && pending.invokeId == invokeId && pending.stage == Stage::Queued;
     });
     if (match == m_pending.end())
-        return true;
-    if (match->cancelled)
-        return false;
+        return FailureCause::None;
+    if (match->stoppedFor != FailureCause::None)
+        return match->stoppedFor;
     match->stage = runs ? Stage::Running : Stage::Ending;
     // Another request may have given the service its id since; from here a
-    // cancel goes to the service, which this run's id makes ready for it.
+    // stop goes to the service, which this run's id makes ready for it.
     if (runs)
         if (const std::optional<TransferService> service = ServiceOf(m_core, kind))
             service->setInvokeId(invokeId);
-    return true;
+    return FailureCause::None;
 }
 
 void COnlineTransfer::Forget(std::int32_t kind, const std::wstring& invokeId) {
@@ -272,30 +298,26 @@ void COnlineTransfer::GiveBackEditCopy(std::int32_t kind, const std::wstring& in
 
 void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
     const std::wstring& id = request.text;
-    std::wstring ending = kCanceled;
-    if (!IsCancelled(kind, id)) {
-        HoldErrors();
-        const Outcome outcome = Transfer(kind, id);
-        // Done with the stored data set: it takes entries again before the
-        // frame hears of the end.
-        GiveBackEditCopy(kind, id);
-        const std::vector<std::wstring> held = ReleaseErrors();
-        std::wstring reason;
+    HoldErrors();
+    const Outcome outcome = Transfer(kind, id);
+    // Done with the stored data set: it takes entries again before the
+    // frame hears of the end.
+    GiveBackEditCopy(kind, id);
+    const std::vector<std::wstring> held = ReleaseErrors();
+    std::wstring ending = outcome.stoppedFor == FailureCause::Cancelled ? kCanceled
+                          : outcome.succeeded                           ? kSuccess
+                                                                        : CTransferOutcome::Failure({});
+    try {
+        ending = Report(kind, request, outcome, held);
+    }
+    ZELMAR_CATCH_AND_LOG(IsUpload(kind) ? L"CDTMCoreImpl::HandleUploadRequest"
+                                        : L"CDTMCoreImpl::HandleDownloadRequest",
+                         m_core.Callback_GetLogContext())
+    if (outcome.locked) {
         try {
-            reason = Report(kind, request, outcome, held);
+            m_core.GetPersistenceManager().UnlockDataSet();
         }
-        ZELMAR_CATCH_AND_LOG(IsUpload(kind) ? L"CDTMCoreImpl::HandleUploadRequest"
-                                            : L"CDTMCoreImpl::HandleDownloadRequest",
-                             m_core.Callback_GetLogContext())
-        if (outcome.locked) {
-            try {
-                m_core.GetPersistenceManager().UnlockDataSet();
-            }
-            ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::UnlockDataSet", m_core.Callback_GetLogContext())
-        }
-        ending = outcome.aborted     ? kCanceled
-                 : outcome.succeeded ? kSuccess
-                                     : CTransferOutcome::Failure(reason);
+        ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::UnlockDataSet", m_core.Callback_GetLogContext())
     }
     Forget(kind, id);
     try {
@@ -309,15 +331,21 @@ COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std:
     // Never throws: the messages held meanwhile are given back after it.
     try {
         outcome.locked = m_core.GetPersistenceManager().LockDataSet();
-        // Cancelled while the frame was asked for the lock: the run never began.
-        if (!StartRunning(kind, invokeId, outcome.locked)) {
-            outcome.aborted = true;
+        // Stopped before it ran (queued, or taken while the frame was asked
+        // for the lock): the run never begins.
+        outcome.stoppedFor = StartRunning(kind, invokeId, outcome.locked);
+        if (outcome.stoppedFor != FailureCause::None)
             return outcome;
-        }
         if (outcome.locked)
             if (const std::optional<TransferService> service = ServiceOf(m_core, kind)) {
-                outcome.succeeded = service->perform(&outcome.aborted);
+                bool aborted = false;
+                outcome.succeeded = service->perform(&aborted);
                 outcome.reason = service->runFailureReason();
+                // The stop the service took came from this transfer's requester, who said why.
+                if (aborted) {
+                    const FailureCause why = StopOfRun(kind, invokeId);
+                    outcome.stoppedFor = why != FailureCause::None ? why : FailureCause::Cancelled;
+                }
             }
     } catch (...) {
         LogCurrentException(ZELMAR_HERE(), m_core.Callback_GetLogContext());
@@ -329,12 +357,12 @@ COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std:
 std::wstring COnlineTransfer::Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome,
                                      const std::vector<std::wstring>& held) {
     const std::wstring& invokeId = request.text;
-    if (outcome.aborted) {
-        // The frame hears nothing of an aborted transfer, nor what it told on
-        // its way; a download's progress display goes away.
+    if (outcome.stoppedFor != FailureCause::None) {
+        // A stopped transfer tells nothing it told on its way, only why it
+        // stopped; a download's progress display goes away.
         if (!IsUpload(kind))
             m_core.SignalProgress(L"", 100, false);
-        return {};
+        return TellStopped(kind, invokeId, outcome.stoppedFor);
     }
     // A failed transfer tells one message: what failed and why. The lock
     // refused, else the first message told on its way (the value that
@@ -355,14 +383,10 @@ std::wstring COnlineTransfer::Report(std::int32_t kind, const CommandRequest& re
         for (const std::wstring& message : held)
             m_core.SignalError(message);
     }
-    if (IsUpload(kind)) {
-        if (outcome.succeeded)
-            TakeOverIntoOnlineDataSet(request.askedAt);
-        m_core.SignalUploadFinished(invokeId, outcome.succeeded);
-    } else {
-        m_core.SignalDownloadFinished(invokeId, outcome.succeeded);
-    }
-    return failure;
+    if (IsUpload(kind) && outcome.succeeded)
+        TakeOverIntoOnlineDataSet(request.askedAt);
+    SignalFinished(kind, invokeId, outcome.succeeded);
+    return outcome.succeeded ? std::wstring(kSuccess) : CTransferOutcome::Failure(failure);
 }
 
 void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
@@ -395,16 +419,33 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
 
 void COnlineTransfer::EndFlushed(const CommandRequest& request, FailureCause why) {
     // As a run ends: the edit copy is given back, then the frame hears,
-    // unless it cancelled the request itself, then the user interfaces.
+    // then the user interfaces.
     Forget(request.kind, request.text);
-    if (why != FailureCause::Cancelled) {
-        m_core.SignalError(FailureMessage(request.kind, WordsOf(Failure{why, {}})));
-        if (IsUpload(request.kind))
-            m_core.SignalUploadFinished(request.text, false);
-        else
-            m_core.SignalDownloadFinished(request.text, false);
+    std::wstring ending = why == FailureCause::Cancelled ? kCanceled : CTransferOutcome::Failure({});
+    try {
+        ending = TellStopped(request.kind, request.text, why);
     }
-    NotifyEnd(request.kind, kCanceled);
+    ZELMAR_CATCH_AND_LOG(L"COnlineTransfer::EndFlushed", m_core.Callback_GetLogContext())
+    NotifyEnd(request.kind, ending);
+}
+
+std::wstring COnlineTransfer::TellStopped(std::int32_t kind, const std::wstring& invokeId, FailureCause why) {
+    // The frame's own cancel needs no words, and an aborted transfer tells
+    // it nothing; any other stop (the release) ends it failed, told once,
+    // in the same words to the frame and the user interfaces.
+    if (why == FailureCause::Cancelled)
+        return kCanceled;
+    const std::wstring failure = FailureMessage(kind, WordsOf(Failure{why, {}}));
+    m_core.SignalError(failure);
+    SignalFinished(kind, invokeId, false);
+    return CTransferOutcome::Failure(failure);
+}
+
+void COnlineTransfer::SignalFinished(std::int32_t kind, const std::wstring& invokeId, bool succeeded) {
+    if (IsUpload(kind))
+        m_core.SignalUploadFinished(invokeId, succeeded);
+    else
+        m_core.SignalDownloadFinished(invokeId, succeeded);
 }
 
 void COnlineTransfer::HoldErrors() {

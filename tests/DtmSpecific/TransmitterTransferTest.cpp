@@ -446,6 +446,7 @@ public:
     bool PerformUploadFromDevice(bool*) override { return false; }
     bool PerformDownloadToDevice(bool*) override { return false; }
     bool Cancel(const std::wstring&) override { return false; }
+    bool StopForRelease() override { return false; }
     void SetInvokeId(const std::wstring&) override {}
     std::wstring RunFailureReason() const override { return {}; }
     bool PrepareUpload(IUnappliedEdits&) override { return false; }

@@ -131,4 +131,89 @@ TEST_F(DownloadServiceTest, UnappliedOfflineEditsAreDiscardedOnlyWhenTheUserAgre
     EXPECT_FALSE(m_model.m_device.m_offline.HasChanges());
 }
 
+// A stop comes while the polling address's write is on its way (in the
+// device's turn, before its reply reaches the download): the frame's
+// cancel or the release of the communication. The device takes the write,
+// or answers it busy. Nothing more goes to the device: not the busy
+// retry, not the reads of what the write changed, not the message. The
+// download ends aborted, and its stop, which its requester tells, is no
+// failure the frame hears here.
+TEST_F(DownloadServiceTest, AStopMetOnAnExchangeSendsNothingMoreAndTellsNoFailure) {
+    const struct {
+        const char* name;
+        std::function<bool(CDownloadService&)> stop;
+        bool busy;
+    } cases[] = {
+        {"the cancel", [](CDownloadService& download) { return download.Cancel(L"invoke"); }, false},
+        {"the release", [](CDownloadService& download) { return download.StopForRelease(); }, false},
+        {"the cancel at a busy answer", [](CDownloadService& download) { return download.Cancel(L"invoke"); },
+         true},
+        {"the release at a busy answer", [](CDownloadService& download) { return download.StopForRelease(); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TransferTestModel model;
+        model.m_download->AddParameterId(test::kPollingAddress);
+        model.m_download->AddParameterId(test::kMessage);
+        model.Offline(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
+        model.m_device.m_offline.CommitEdit();
+        if (c.busy)
+            model.m_link.m_transmitter.AnswerResponseCodeTo(6, fixtures::kRcBusy, 1);
+        ASSERT_TRUE(model.m_download->PrepareDownload());
+        bool stopped = false;
+        model.m_link.m_transmitter.SetAnotherMastersTurn([&](std::uint8_t answered) {
+            if (answered == 6 && !stopped)
+                stopped = c.stop(*model.m_download);
+        });
+        bool aborted = false;
+        EXPECT_FALSE(model.m_download->PerformDownloadToDevice(&aborted));
+        model.m_link.m_transmitter.SetAnotherMastersTurn(nullptr);
+        EXPECT_TRUE(stopped);
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(model.Sent(), (Commands{0, 6}));
+        EXPECT_EQ(model.m_link.m_transmitter.Value("polling_address"),
+                  fixtures::Bytes{static_cast<std::uint8_t>(c.busy ? 0 : 5)});
+        EXPECT_EQ(model.m_device.m_notification.Errors(), Texts{});
+        EXPECT_EQ(model.AuditTrail(), (Texts{kStart, L"Download started.", L"Download aborted.", kStop}));
+    }
+}
+
+// The first stop of a run stays: a second for the same cause answers that
+// it stops the run, one for the other cause that it stops nothing.
+TEST_F(DownloadServiceTest, TheFirstStopOfARunStaysTheOneThatEndsIt) {
+    ASSERT_TRUE(Download().PrepareDownload());
+    EXPECT_TRUE(Download().Cancel(L"invoke"));
+    EXPECT_FALSE(Download().StopForRelease());
+    EXPECT_TRUE(Download().Cancel(L"invoke"));
+    bool aborted = false;
+    EXPECT_FALSE(Run(aborted));
+    EXPECT_TRUE(aborted);
+
+    ASSERT_TRUE(Download().PrepareDownload());
+    EXPECT_TRUE(Download().StopForRelease());
+    EXPECT_FALSE(Download().Cancel(L"invoke"));
+    EXPECT_TRUE(Download().StopForRelease());
+    EXPECT_FALSE(Run(aborted));
+    EXPECT_TRUE(aborted);
+    // Both stopped the run before its first parameter, after the identity was read.
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 0}));
+}
+
+// A stop that reached the download after it was prepared, before the run
+// that starts was named (meant for a run that had ended, or for a request
+// that never ran), stops nothing of that run.
+TEST_F(DownloadServiceTest, AStopBeforeTheRunIsNamedStopsNothingOfIt) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "the release" : "the cancel");
+        ASSERT_TRUE(Download().PrepareDownload());
+        EXPECT_TRUE(release ? Download().StopForRelease() : Download().Cancel(L"invoke"));
+        Download().SetInvokeId(L"invoke");
+        bool aborted = true;
+        EXPECT_TRUE(Run(aborted));
+        EXPECT_FALSE(aborted);
+    }
+    EXPECT_EQ(DeviceMessage(), "DOWNLOADED");
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "framework/dtmdata/DTMParameterDocument.h"
 #include "framework/dtmdata/DeviceType.h"
 #include "framework/foundation/ErrorCodes.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/com/Variant.h"
 #include "platform/fdt/IDtmActiveXControl.h"
@@ -341,9 +342,14 @@ TEST_F(DtmCoreQueue, ReleasingTheCommunicationCancelsTheMethodFlushesAndStopsThe
     ASSERT_TRUE(Push(L"download", CommandRequest::kDownload));
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    // Flushed transfers end as cancelled for the user interfaces.
+    // Flushed transfers end as failed for the release, in the words the
+    // frame hears: nobody cancelled them.
     ASSERT_TRUE(controls->WaitForCalls(2));
-    EXPECT_EQ(controls->Notifications(), (std::vector<std::wstring>{L"C 503 Canceled", L"C 502 Canceled"}));
+    EXPECT_EQ(controls->Notifications(),
+              (std::vector<std::wstring>{L"C 503 Error: " + GetLanguageText(L"TRANSFER_UPLOAD_FAILED") +
+                                             L" " + TextOf(FailureCause::Released),
+                                         L"C 502 Error: " + GetLanguageText(L"TRANSFER_DOWNLOAD_FAILED") +
+                                             L" " + TextOf(FailureCause::Released)}));
     const std::vector<std::wstring> calls = m_parts->Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), L"cancel"), calls.end());
     EXPECT_EQ(std::find(calls.begin(), calls.end(), L"run queued"), calls.end());

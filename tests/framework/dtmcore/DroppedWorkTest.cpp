@@ -102,6 +102,11 @@ struct Row {
 std::wstring Released() {
     return TextOf(FailureCause::Released);
 }
+// The one message of a transfer the release ended, as the frame hears it.
+std::wstring TransferReleased(bool upload) {
+    return GetLanguageText(upload ? L"TRANSFER_UPLOAD_FAILED" : L"TRANSFER_DOWNLOAD_FAILED") + L" " +
+           Released();
+}
 // The end of a method whose body had begun, stopped for the cause.
 std::wstring Stopped(FailureCause why) {
     return L"5001 " + FormatLanguageText(L"METHOD_STOPPED_BECAUSE", TextOf(why));
@@ -111,12 +116,13 @@ std::wstring WriteNotSent(std::int32_t damping, const wchar_t* cause) {
            L"\" connectionLost=\"0\" notSent=\"" + cause + L"\"/>";
 }
 
+// Nobody cancelled a transfer the release dropped: the frame and the window
+// hear the same failure.
 const Row kRows[] = {
     {"upload_at_the_release", Kind::Upload, Road::Release,
      [](std::int32_t) {
-         return Heard{
-             {L"503 Canceled"},
-             {L"OnErrorMessage Upload parameters failed. " + Released(), L"OnUploadFinished T-1 false"}};
+         return Heard{{L"503 Error: " + TransferReleased(true)},
+                      {L"OnErrorMessage " + TransferReleased(true), L"OnUploadFinished T-1 false"}};
      }},
     // The frame cancelled it itself: an aborted transfer tells it nothing.
     {"upload_at_its_cancel", Kind::Upload, Road::Cancel,
@@ -125,9 +131,8 @@ const Row kRows[] = {
      }},
     {"download_at_the_release", Kind::Download, Road::Release,
      [](std::int32_t) {
-         return Heard{
-             {L"502 Canceled"},
-             {L"OnErrorMessage Download parameters failed. " + Released(), L"OnDownloadFinished T-1 false"}};
+         return Heard{{L"502 Error: " + TransferReleased(false)},
+                      {L"OnErrorMessage " + TransferReleased(false), L"OnDownloadFinished T-1 false"}};
      }},
     {"download_at_its_cancel", Kind::Download, Road::Cancel,
      [](std::int32_t) {
@@ -646,7 +651,7 @@ struct QueuedAtTheEndRow {
 const QueuedAtTheEndRow kQueuedAtTheDtmsEnd[] = {
     {"method", Kind::Method, [](std::int32_t) { return Texts{NotStarted(FailureCause::Released)}; }},
     {"write", Kind::Write, [](std::int32_t damping) { return Texts{WriteNotSent(damping, L"released")}; }},
-    {"upload", Kind::Upload, [](std::int32_t) { return Texts{L"503 Canceled"}; }},
+    {"upload", Kind::Upload, [](std::int32_t) { return Texts{L"503 Error: " + TransferReleased(true)}; }},
 };
 
 void PrintTo(const QueuedAtTheEndRow& row, std::ostream* out) {
@@ -962,14 +967,26 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
 // once that the communication was released, the method by its 5001 and the
 // write by its 552 alone (no dialog of the device's identity says it again),
 // and nothing reaches the device.
-class FromThePreparedRelease : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<bool> {};
+class FromThePreparedRelease : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<bool> {
+protected:
+    // The frame prepares the release, and releases when the case says so.
+    void PrepareTheRelease() {
+        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+        if (GetParam()) {
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+        }
+    }
+    // The frame ends the release it only prepared.
+    void EndTheRelease() {
+        if (!GetParam()) {
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+        }
+    }
+};
 
 TEST_P(FromThePreparedRelease, MethodAndWriteAreEachToldOnceThatTheCommunicationWasReleased) {
-    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
-    ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
-    if (GetParam()) {
-        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareTheRelease());
     const std::size_t sent = m_transmitter.ReceivedCommands().size();
     const std::size_t dialogs = m_frame->Container().Calls(L"UserDialog").size();
     const std::size_t frameFrom = m_frame->Events().size();
@@ -985,9 +1002,29 @@ TEST_P(FromThePreparedRelease, MethodAndWriteAreEachToldOnceThatTheCommunication
               (Texts{NotStarted(FailureCause::Released), WriteNotSent(m_damping, L"released")}));
     EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), dialogs) << "a dialog told the release again";
     EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
-    if (!GetParam()) {
-        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-    }
+    EndTheRelease();
+}
+
+// An upload and a download the frame asks for then are each refused, and
+// the frame hears why once, in the words every other work asked then hears
+// ("... The communication was released."). No window hears of a transfer,
+// and nothing reaches the device.
+TEST_P(FromThePreparedRelease, TransfersAreRefusedAndTheFrameIsToldOnceThatTheCommunicationWasReleased) {
+    ASSERT_NO_FATAL_FAILURE(PrepareTheRelease());
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    const std::size_t frameFrom = m_frame->Events().size();
+    const std::size_t windowFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
+    const std::size_t started = Notifications(m_asker->ProgId(), 500, 501).size();
+    EXPECT_EQ(Transfer(true), L"FALSE");
+    EXPECT_EQ(Transfer(false), L"FALSE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const Heard heard = HeardSince(*m_asker, windowFrom, frameFrom);
+    EXPECT_EQ(heard.frame, (Texts{L"OnErrorMessage " + TransferReleased(true),
+                                  L"OnErrorMessage " + TransferReleased(false)}));
+    EXPECT_EQ(heard.window, Texts{});
+    EXPECT_EQ(Notifications(m_asker->ProgId(), 500, 501).size(), started);
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
+    EndTheRelease();
 }
 
 INSTANTIATE_TEST_SUITE_P(Release, FromThePreparedRelease, ::testing::Values(false, true),

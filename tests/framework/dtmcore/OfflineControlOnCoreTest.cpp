@@ -488,12 +488,13 @@ TEST_F(OfflineControlOnCore, AnUploadThatFailsSaysSoAndWhatItDiscarded) {
     ReleaseAndExpectNothingLeft();
 }
 
-// The frame prepares the communication's release while a slow upload runs,
-// with a value applied before and another pending. The upload runs to its
-// end first and drops the pending value, which the window says; the window
-// then shows the device's values as stored with nothing pending, takes
-// entries again, its OK stores nothing, and the saved data set holds the
-// device's values.
+// The frame prepares the communication's release while an upload runs (its
+// first command on its way), with a value applied before and another
+// pending. The upload's request dropped the pending value; the release
+// stops the upload, which stores nothing it read, and the window says that
+// it failed and what was discarded. The window then shows the values as
+// stored with nothing pending, takes entries again, its OK stores nothing,
+// and the saved data set holds the values stored before.
 TEST_F(OfflineControlOnCore, AReleaseWhileASlowUploadRunsLeavesNoValueAsAnEdit) {
     Open();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
@@ -507,24 +508,25 @@ TEST_F(OfflineControlOnCore, AReleaseWhileASlowUploadRunsLeavesNoValueAsAnEdit) 
     Navigate(L"Device Information");
     Type(EditOf(L"Tag"), L"B7");
     ASSERT_TRUE(WaitUntilApplyIsEnabled());
-    const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+    const std::size_t replaced = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+    const std::size_t failed = UserDialogsWith(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS");
     const auto uploads = UploadsFinished();
-    const std::size_t commands = m_transmitter.ReceivedCommands().size();
-    m_frame->SetAnswerDelay(std::chrono::milliseconds(20));
+    m_frame->HoldNextAnswerTo(0);
     EXPECT_EQ(AskForUpload(L"U-slow"), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > commands; }));
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer());
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    m_frame->DeliverHeldAnswer();
     EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
     ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
     // The frame ends the release and connects again.
     m_frame->ReleaseEventsSink();
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     EXPECT_EQ(SetCommunication(), L"TRUE");
     Settle();
-    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), told + 1);
-    EXPECT_EQ(CommittedFloat(damping), 1.25f);
-    ExpectStoredDampingShown(L"1.250");
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS"), failed + 1);
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), replaced) << "nothing was replaced";
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
+    ExpectStoredDampingShown(L"2.500");
     EXPECT_TRUE(TakesEntries(EditOf(L"Pressure damping value")));
     std::wstring storedTag, tagName;
     OnFrame([&] {
@@ -538,9 +540,9 @@ TEST_F(OfflineControlOnCore, AReleaseWhileASlowUploadRunsLeavesNoValueAsAnEdit) 
     Press(L"OK");
     EXPECT_TRUE(container.WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
     Settle();
-    EXPECT_EQ(CommittedFloat(damping), 1.25f);
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
     OnFrame([&] { EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), storedTag); });
-    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 1.25f);
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 2.5f);
     EXPECT_EQ(ReloadedText(tagName.c_str()), storedTag);
 
     ReleaseAndExpectNothingLeft();

@@ -421,28 +421,34 @@ TEST_F(OnlineControlOnCore, AWriteCancelledBeforeItWasSentIsToldAsCancelledAndTh
     ReleaseAndExpectNothingLeft();
 }
 
-// A write typed while a slow upload holds the worker is dropped at the
-// release of the communication: the window says that it was not sent
-// because the communication was released, and the upload that then ends
-// does not take that away. The field shows the device's value, which the
-// release left not available.
+// A write typed while an upload holds the worker (its first command on its
+// way) is dropped at the release of the communication: the window says
+// that it was not sent because the communication was released. The release
+// stops the upload too, which then ends failed for it, and the window shows
+// that last. The field shows the device's value, which the release left
+// not available.
 TEST_F(OnlineControlOnCore, AWriteDroppedAtTheReleaseIsToldAsNotSentForTheRelease) {
     const HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
     Settle();
-    m_transmitter.SetDelay(300ms);
-    const std::size_t commands = m_transmitter.ReceivedCommands().size();
+    m_frame->HoldNextAnswerTo(0);
     ASSERT_EQ(Upload(L"U-1"), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > commands; }));
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer());
     OnFrame([&] { fixtures::TypeInto(damping, L"3.5"); });
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(GetLanguageText(L"ONLINEUI_STATUS_WRITE_RELEASED")); }))
+        << ShownStatus();
+    m_frame->DeliverHeldAnswer();
     EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-    m_transmitter.SetDelay(0ms);
     Settle();
     EXPECT_TRUE(m_frame->WaitForEvent(L"OnUploadFinished", 1));
+    const std::vector<fixtures::FrameEvent> finished = m_frame->Events(L"OnUploadFinished");
+    EXPECT_TRUE(!finished.empty() && finished.back().second == L"false");
     Settle();
-    EXPECT_TRUE(StatusShows(GetLanguageText(L"ONLINEUI_STATUS_WRITE_RELEASED"))) << ShownStatus();
+    EXPECT_TRUE(
+        StatusShows(GetLanguageText(L"TRANSFER_UPLOAD_FAILED") + L" " + ::TextOf(FailureCause::Released)))
+        << ShownStatus();
     EXPECT_TRUE(StatusShows(L"Disconnected")) << ShownStatus();
     EXPECT_EQ(TextOf(damping), L"0.500");
     EXPECT_EQ(IconTipOf(damping), L"Value is not available!");

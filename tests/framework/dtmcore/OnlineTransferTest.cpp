@@ -278,19 +278,22 @@ TEST_F(OnlineTransfer, TwoQueuedUploadsAnswerEachUnderItsOwnInvokeId) {
 }
 
 TEST_F(OnlineTransfer, AnUploadWhileTheWorkerStopsIsRefusedWithoutATrace) {
-    // A slow upload holds the worker while the release thread waits for it.
-    m_frame->SetAnswerDelay(std::chrono::milliseconds(30));
+    // An upload whose first command is on its way holds the worker while
+    // the release thread waits for it.
+    m_frame->HoldNextAnswerTo(0);
     EXPECT_EQ(Upload(L"U1"), L"TRUE");
-    ASSERT_TRUE(WaitForDeviceWork(1));
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer());
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     EXPECT_EQ(Upload(L"U2"), L"FALSE");
+    m_frame->DeliverHeldAnswer();
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
-    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}));
+    // The release does not wait for the running upload: it ends for the release.
+    const std::wstring released = Failed(true, TextOf(FailureCause::Released));
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 false"}));
     // The user interfaces may hear the first upload's end after the frame's
     // event; of the refused one they hear nothing.
     ASSERT_TRUE(WaitForEnds(503, 1));
-    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"503 Success"}));
+    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"503 " + CTransferOutcome::Failure(released)}));
 }
 
 TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAnAbort) {
@@ -462,19 +465,24 @@ TEST_F(OnlineTransfer, QueuedDownloadsAnswerUnderTheirOwnIdsAndOneWhileTheWorker
     std::ranges::sort(ends);
     EXPECT_EQ(ends, (Texts{L"500 ", L"500 ", L"500 ", L"502 Canceled", L"502 Success", L"502 Success"}));
 
-    // A slow download holds the worker while the release thread waits for it.
-    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    // A download whose first command is on its way holds the worker while
+    // the release thread waits for it.
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    m_frame->HoldNextAnswerTo(0);
     EXPECT_EQ(Download(L"D4"), L"TRUE");
-    ASSERT_TRUE(WaitForDeviceWork(sent + 1));
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer());
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     EXPECT_EQ(Download(L"D5"), L"FALSE");
+    m_frame->DeliverHeldAnswer();
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
-    EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), L"D4 true");
+    // The release does not wait for the running download: it ends for the release.
+    EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), L"D4 false");
     // Of the refused one the user interfaces hear nothing.
     ASSERT_TRUE(WaitForEnds(502, 4));
     const Texts after = Transfers(500, 502);
-    EXPECT_EQ(Texts(after.begin() + 6, after.end()), (Texts{L"500 ", L"502 Success"}));
+    EXPECT_EQ(
+        Texts(after.begin() + 6, after.end()),
+        (Texts{L"500 ", L"502 " + CTransferOutcome::Failure(Failed(false, TextOf(FailureCause::Released)))}));
 }
 
 // The long tag's text leaves bytes 0xFF out; what goes to the device is the
@@ -967,4 +975,79 @@ TEST_F(OnlineTransfer, ADownloadsReadAfterAWriteCutPastItsValueIsDoneAndTheDownl
     EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(messages), errors.end()),
               Texts{FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kReadTrimPoints},
                                        TextOf(FailureCause::ReplyCut))});
+}
+
+// The worker has taken a transfer and asks the frame for the data set's
+// lock when the frame prepares the release of the communication: the
+// transfer never runs (nothing reaches the device), it ends failed for the
+// release, told once in the same words to the frame and the windows, and
+// the release does not wait for it.
+TEST_F(OnlineTransfer, ATransferTakenWhenTheReleaseComesNeverRunsAndIsToldOnceAsReleased) {
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        if (!upload) {
+            ASSERT_EQ(SetCommunication(), L"TRUE");
+        }
+        const std::size_t sent = m_transmitter.ReceivedCommands().size();
+        std::atomic<int> released{-1};
+        m_frame->Container().SetCallHook([&](const fixtures::ContainerCall& call) {
+            if (call.method != L"LockDataSet" || released >= 0)
+                return;
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&result), S_OK);
+            released = result == VARIANT_TRUE ? 1 : 0;
+        });
+        const std::size_t prepared = m_frame->Events(L"OnPreparedToReleaseCommunication").size();
+        const std::size_t messages = ErrorMessages().size();
+        const std::int32_t ended = upload ? 503 : 502;
+        const std::size_t ends = Notifications(L"online", ended, ended).size();
+        EXPECT_EQ(upload ? Upload(L"T1") : Download(L"T1"), L"TRUE");
+        ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", prepared + 1));
+        ASSERT_TRUE(WaitForEnds(ended, ends + 1));
+        m_frame->Container().SetCallHook(nullptr);
+        EXPECT_EQ(released, 1);
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent) << "the transfer reached the device";
+        const std::wstring message = Failed(upload, TextOf(FailureCause::Released));
+        const Texts errors = ErrorMessages();
+        EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(messages), errors.end()),
+                  Texts{message});
+        const Texts finished = FrameEvents(upload ? L"OnUploadFinished" : L"OnDownloadFinished");
+        EXPECT_TRUE(!finished.empty() && finished.back() == L"T1 false") << testing::PrintToString(finished);
+        const Texts told = Notifications(L"online", ended, ended);
+        EXPECT_EQ(Texts(told.begin() + static_cast<std::ptrdiff_t>(ends), told.end()),
+                  Texts{std::to_wstring(ended) + L" " + CTransferOutcome::Failure(message)});
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+}
+
+// The frame asks for a second upload and prepares the release of the
+// communication while it hears the first one finished (the first is done,
+// its request not yet forgotten): the second ends for the release. Once a
+// communication is set again, an upload runs to its end: no stop of that
+// release is left to stop it.
+TEST_F(OnlineTransfer, AReleaseAsAnUploadEndsLeavesNoStopForTheNextCommunicationsTransfers) {
+    std::atomic<int> asked{-1};
+    m_frame->SetEventHook([&](const fixtures::FrameEvent& event) {
+        if (event.method != L"OnUploadFinished" || event.first != L"U1" || asked >= 0)
+            return;
+        VARIANT_BOOL second = VARIANT_FALSE;
+        EXPECT_EQ(m_dtm.As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U2").Get(), Bstr(L"").Get(), &second),
+                  S_OK);
+        VARIANT_BOOL released = VARIANT_FALSE;
+        EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&released), S_OK);
+        asked = second == VARIANT_TRUE && released == VARIANT_TRUE ? 1 : 0;
+    });
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    m_frame->SetEventHook({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true", L"U2 false"}));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_EQ(Upload(L"U3"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 3), L"U3 true");
+    ASSERT_TRUE(WaitForEnds(503, 3));
+    EXPECT_EQ(Transfers(503, 503).back(), L"503 Success");
 }
