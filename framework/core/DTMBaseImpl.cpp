@@ -141,6 +141,8 @@ void CDTMBaseImpl::SelfRegistration(const void* module) {
 
 void CDTMBaseImpl::Terminate() {
     Log(LogLevel::LibraryTrace, ZELMAR_HERE(), L"");
+    // A control's close request runs in this object on a thread of its own.
+    m_uiManager.EndCloseRequests();
     m_onlineStateObserver.Terminate();
     SetContainer(nullptr);
     m_stateMachine.GetStateTracker().UnregisterAll();

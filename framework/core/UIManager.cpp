@@ -163,6 +163,7 @@ CUIManager::~CUIManager() {
     // Outside the lock: a control's last release may call back into the manager.
     for (const auto& control : controls)
         control->RevokeInterface();
+    EndCloseRequests();
 }
 
 void CUIManager::Initialize(IContainerServices* containerServices, IDTMNotification* notification) {
@@ -430,8 +431,28 @@ bool CUIManager::OpenActiveXRequest(IFunction& function) {
 bool CUIManager::CloseActiveXRequest(const std::wstring& invokeId) {
     if (!m_containerServices)
         return false;
-    return CInvokeDecoupler::Invoke(
+    MutexLock guard(m_lock);
+    if (!m_closeRequests)
+        return false;
+    const HANDLE thread = CInvokeDecoupler::Start(
         std::make_unique<_CloseActiveXRequestFunctionObject>(invokeId, m_containerServices));
+    if (!thread)
+        return false;
+    m_closeRequests->push_back(thread);
+    return true;
+}
+
+void CUIManager::EndCloseRequests() {
+    std::optional<std::vector<HANDLE>> running;
+    {
+        MutexLock guard(m_lock);
+        running.swap(m_closeRequests);
+    }
+    // Outside the lock: a request's call to the frame may bring a control's call here.
+    for (const HANDLE thread : running.value_or(std::vector<HANDLE>{})) {
+        JoinThread(thread);
+        CloseHandle(thread);
+    }
 }
 
 void CUIManager::CloseAll() {

@@ -6,7 +6,7 @@
 // frame to open a control for a function or to close one, and closes every
 // open control when the DTM is prepared for release.
 // Thread: any. m_lock (manager lock) guards the records, the
-// open-control count and the closing flag's changes; it is taken before the
+// open-control count, the close requests and the closing flag's changes; it is taken before the
 // queue's locks. The notification thread never takes it. Deliveries reach a
 // control in its own apartment through the global interface table.
 // Owner: the DTM's framework object; the container services and the
@@ -92,9 +92,13 @@ public:
 
     // Asks the frame to open the function's user interface.
     bool OpenActiveXRequest(IFunction& function) override;
-    // Passes a control's close request to the frame from a thread of its own;
-    // true when that thread started.
+    // Passes a control's close request to the frame from a thread of its own
+    // (the control's call returns first); true when that thread started,
+    // false once the DTM's end took the requests.
     bool CloseActiveXRequest(const std::wstring& invokeId);
+    // At the DTM's end, before what the requests use goes: waits for the
+    // close requests running; later ones are refused.
+    void EndCloseRequests();
     // Asks the frame to close every control and waits about 100 ms for them.
     void CloseAll();
     // Once: no more notifications, pending ones removed once the ends of
@@ -133,5 +137,7 @@ private:
     std::int32_t m_openControls ZELMAR_GUARDED_BY(m_lock) = 0;
     Hold m_lastHold ZELMAR_GUARDED_BY(m_lock) = 0;
     std::atomic<bool> m_closing{false}; // set under m_lock
+    // The running close requests' threads; none once the DTM's end took them.
+    std::optional<std::vector<HANDLE>> m_closeRequests ZELMAR_GUARDED_BY(m_lock) = std::vector<HANDLE>{};
     Threading::CWorkerQueue<CUIManager, _Notification> m_queue;
 };

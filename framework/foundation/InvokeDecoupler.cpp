@@ -20,14 +20,18 @@ DWORD RunDecoupled(std::unique_ptr<IDecoupledFunctionObject> functionObject) {
 } // namespace
 
 bool CInvokeDecoupler::Invoke(std::unique_ptr<IDecoupledFunctionObject> functionObject) {
-    if (!functionObject)
-        return false;
-    // The thread owns the object from its start; when no thread starts, the
-    // lambda and with it the object are destroyed here.
-    auto shared = std::make_shared<std::unique_ptr<IDecoupledFunctionObject>>(std::move(functionObject));
-    const HANDLE thread = StartThread([shared] { return RunDecoupled(std::move(*shared)); });
+    const HANDLE thread = Start(std::move(functionObject));
     if (!thread)
         return false;
     CloseHandle(thread);
     return true;
+}
+
+HANDLE CInvokeDecoupler::Start(std::unique_ptr<IDecoupledFunctionObject> functionObject) {
+    if (!functionObject)
+        return nullptr;
+    // The thread owns the object from its start; when no thread starts, the
+    // lambda and with it the object are destroyed here.
+    auto shared = std::make_shared<std::unique_ptr<IDecoupledFunctionObject>>(std::move(functionObject));
+    return StartThread([shared] { return RunDecoupled(std::move(*shared)); });
 }

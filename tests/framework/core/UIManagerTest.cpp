@@ -536,6 +536,38 @@ TEST_F(UIManagerTest, ACloseRequestReturnsAtOnceAndReachesTheFrameFromItsOwnThre
     CloseHandle(release);
 }
 
+// The DTM's end frees what a close request uses: it waits for the one the
+// frame still answers, and refuses any asked after it.
+TEST_F(UIManagerTest, TheEndOfCloseRequestsWaitsForOneRunningAndRefusesLaterOnes) {
+    const HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_services.m_onClose = [release](const std::wstring&) { WaitForSingleObject(release, 10000); };
+    EXPECT_TRUE(m_manager->CloseActiveXRequest(L"invoke-7"));
+    ASSERT_TRUE(m_services.WaitForClosed(1));
+    std::atomic<bool> ended{false};
+    std::atomic<int> answeredAtTheEnd{-1};
+    DWORD enderId = 0;
+    const HANDLE ender = StartThread(
+        [&]() -> DWORD {
+            m_manager->EndCloseRequests();
+            std::lock_guard guard(m_services.m_lock);
+            answeredAtTheEnd = m_services.m_closesAnswered;
+            ended = true;
+            return 0;
+        },
+        &enderId);
+    ASSERT_NE(ender, nullptr);
+    // The end returned, or waits (for the request, the only thing it waits for).
+    while (!ended && !IsThreadAsleep(enderId))
+        Sleep(1);
+    SetEvent(release);
+    WaitForSingleObject(ender, INFINITE);
+    CloseHandle(ender);
+    EXPECT_EQ(answeredAtTheEnd, 1) << "the end returned while the request ran";
+    EXPECT_FALSE(m_manager->CloseActiveXRequest(L"invoke-8"));
+    EXPECT_EQ(m_services.Closed().size(), 1u);
+    CloseHandle(release);
+}
+
 TEST_F(UIManagerTest, CloseAllAsksForEveryControlAndGivesUpAfterAbout100ms) {
     m_manager->CloseAll();
     EXPECT_TRUE(m_services.Closed().empty());

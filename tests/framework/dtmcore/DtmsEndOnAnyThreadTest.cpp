@@ -16,6 +16,7 @@
 #include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/satellite/IDTMBaseServices.h"
 #include "platform/satellite/IMethodInteraction.h"
 #include "platform/satellite/IParameterAccess.h"
 #include "platform/system/TextConversion.h"
@@ -352,6 +353,47 @@ TEST_F(EndsAtTheEnd, AtTheReleaseTheWindowHearsEveryEndBeforeTheFrameClosesIt) {
     EXPECT_EQ(WindowHeard(504, 505), (std::vector<std::wstring>{L"505", L"505"}))
         << "a window closed by the release missed an end of its work";
 }
+
+// A window asks the DTM to have it closed: the request runs on a thread of
+// its own, which asks the frame (here refused) and logs the refusal. The
+// frame lets go of the DTM while that thread runs, inside its answer (the end
+// goes to a thread of its own) or right after the window's call (the end
+// runs on the frame's thread): the end waits for the request, which frees
+// nothing it still uses (the sanitizer trees check).
+enum class LetsGo { InsideItsAnswer, AfterTheWindowsCall };
+class ACloseRequestAtTheEnd : public CallOfTheDtm, public ::testing::WithParamInterface<LetsGo> {};
+
+TEST_P(ACloseRequestAtTheEnd, EndsBeforeTheDtmItUsesGoes) {
+    const auto last = std::make_shared<ComPtr<IUnknown>>();
+    OnFrame([&] {
+        *last = m_object.As<IUnknown>();
+        m_object = nullptr;
+        m_dtm = nullptr;
+    });
+    m_frame->Container().Script(L"CloseActiveXControlRequest", S_OK, L"0");
+    if (GetParam() == LetsGo::InsideItsAnswer)
+        m_frame->Container().SetCallHook([last](const fixtures::ContainerCall& call) {
+            if (call.method == L"CloseActiveXControlRequest")
+                *last = nullptr;
+        });
+    OnFrame([&] {
+        EXPECT_EQ(last->As<IDTMBaseServices>()->CloseRequest(Bstr(kWindowOfWork).Get()), S_OK);
+        if (GetParam() == LetsGo::AfterTheWindowsCall)
+            *last = nullptr;
+    });
+    for (int round = 0; round < 2000 && !*m_destroyed; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(*m_destroyed) << "the DTM was never destroyed";
+    m_frame->Container().SetCallHook({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ACloseRequestAtTheEnd,
+                         ::testing::Values(LetsGo::InsideItsAnswer, LetsGo::AfterTheWindowsCall),
+                         [](const testing::TestParamInfo<LetsGo>& info) {
+                             return std::string(info.param == LetsGo::InsideItsAnswer
+                                                    ? "frame_lets_go_inside_its_answer"
+                                                    : "frame_lets_go_after_the_windows_call");
+                         });
 
 // A call whose body lets an exception out (here a device model that fails
 // where no handler of the DTM waits) fails with E_FAIL: nothing leaves the
