@@ -14,11 +14,10 @@ void CMessageDecoupler::PostCloseRequest() {
 
 void CMessageDecoupler::Detach() {
     m_target = nullptr;
-    if (!Hwnd()) {
+    // No window, or one whose thread has ended (its windows went with it,
+    // sent nothing): nothing else will delete this object.
+    if (!Hwnd() || !PostMessage(kCloseRequest, 0, 0))
         delete this;
-        return;
-    }
-    PostCloseRequest();
 }
 
 void CMessageDecoupler::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,

@@ -23,8 +23,10 @@ public:
     // Queues the close; it runs when the window's thread next dispatches.
     void PostCloseRequest();
     // The target goes away: nothing reaches it any more, and the decoupler
-    // deletes itself (at once when it has no window, else at its final
-    // message). Call on the window's thread; the pointer is dead afterwards.
+    // deletes itself (at once when it has no window or the window's thread
+    // has ended, else at its final message). Call on the window's thread, or
+    // on another while none of the window's messages runs (the target torn
+    // down on a thread of its own); the pointer is dead afterwards.
     void Detach();
 
     void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,

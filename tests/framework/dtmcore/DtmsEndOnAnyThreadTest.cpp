@@ -395,6 +395,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ACloseRequestAtTheEnd,
                                                     : "frame_lets_go_after_the_windows_call");
                          });
 
+// The thread that made the DTM, where its decoupler's window lives, has
+// ended when another thread lets go of the DTM: the window went with its
+// thread, unmessaged, and the end frees what stood for it (the leak check of
+// the sanitizer tree checks).
+TEST_F(DtmCoreOnFrame, MadeOnAThreadThatEndedLeavesNothingBehindAtItsEnd) {
+    ComPtr<test::TestDTMCore> dtm;
+    std::thread([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        dtm = CreateComObject<test::TestDTMCore>(Parts(), m_destroyed);
+        CoUninitialize();
+    }).join();
+    ASSERT_NE(dtm, nullptr);
+    m_created = true;
+    dtm = nullptr;
+    EXPECT_TRUE(*m_destroyed);
+}
+
 // A call whose body lets an exception out (here a device model that fails
 // where no handler of the DTM waits) fails with E_FAIL: nothing leaves the
 // COM method.

@@ -80,6 +80,25 @@ TEST(MessageDecoupler, ADetachedDecouplerReachesNoTargetAndDeletesItself) {
     (new CMessageDecoupler())->Detach(); // without a window it goes at once
 }
 
+// The window's thread ended (its windows went with it, unmessaged) before
+// the target went on another thread: the decoupler still goes.
+TEST(MessageDecoupler, DetachedAfterItsWindowsThreadEndedItDeletesItself) {
+    test::RecordingDecoupledMessages target;
+    CMessageDecoupler* decoupler = nullptr;
+    const HANDLE creator = StartThread([&] {
+        decoupler = new CMessageDecoupler();
+        return decoupler->Create(&target) ? DWORD{0} : DWORD{1};
+    });
+    WaitForSingleObject(creator, INFINITE);
+    DWORD created = 1;
+    GetExitCodeThread(creator, &created);
+    CloseHandle(creator);
+    ASSERT_EQ(created, 0u);
+    EXPECT_FALSE(IsWindow(decoupler->Hwnd()));
+    decoupler->Detach(); // the leak check of the sanitizer build sees a lost decoupler
+    EXPECT_EQ(target.m_releases, 0);
+}
+
 // Records where and how the function object ran; the test waits for its deletion.
 struct Observation {
     std::atomic<DWORD> threadId{0};
