@@ -14,6 +14,8 @@
 #include "ui/framework/IUIEditModel.h"
 #include "ui/framework/ToolTipManager.h"
 
+#include <exception>
+
 namespace {
 
 constexpr std::wstring_view kFunctionCallSchema = L"x-schema:DTMFunctionCallSchema.xml";
@@ -189,16 +191,29 @@ void CFdtActiveXImpl::OnClose() {
 }
 
 void CFdtActiveXImpl::LetGoOfDtm() {
-    if (m_dtm) {
-        const VARIANT_BOOL unlock = m_dataSetLocked ? VARIANT_TRUE : VARIANT_FALSE;
-        if (m_editModel) {
-            m_editModel->Stop();
-            m_controller.SetEditModel(nullptr);
-            m_editModel = nullptr;
+    if (!m_dtm)
+        return;
+    // Whatever fails on the way (the model's stop, the DTM's answer), the DTM
+    // is let go of; the first failure is told once it is.
+    std::exception_ptr failure;
+    const auto noting = [&failure](const auto& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
         }
-        Unregister(unlock);
+    };
+    const VARIANT_BOOL unlock = m_dataSetLocked ? VARIANT_TRUE : VARIANT_FALSE;
+    if (m_editModel) {
+        noting([&] { m_editModel->Stop(); });
+        m_controller.SetEditModel(nullptr);
+        m_editModel = nullptr;
     }
+    noting([&] { Unregister(unlock); });
     m_dtm = nullptr;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CFdtActiveXImpl::Unregister(VARIANT_BOOL unlock) {

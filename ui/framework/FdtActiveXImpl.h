@@ -94,7 +94,8 @@ private:
     };
 
     void Register(IDtmActiveXControl* control);
-    // Stops the edit model and unregisters (giving back its lock); once.
+    // Stops the edit model and unregisters (giving back its lock); once, and
+    // whole when a step fails (the first failure is thrown afterwards).
     void LetGoOfDtm();
     void Unregister(VARIANT_BOOL unlock);
     void Deliver(LONG code, const VARIANT& data);

@@ -479,6 +479,51 @@ TEST_F(ControlShell, AFailureInsideAComMethodFailsTheCallAndLeavesItNot) {
     EXPECT_EQ(PrepareToRelease(), VARIANT_TRUE);
 }
 
+// A model that fails as it stops, each time it is asked, however the window
+// goes: nothing leaves the frame's call (Close fails, the others end as
+// usual), the window goes and the DTM is let go of all the same.
+TEST_F(ControlShell, AModelThatFailsAsItStopsLetsNothingOutAndTheWindowAndTheDtmGoAllTheSame) {
+    enum class Way { Closed, HostDestroyed, InPlaceDeactivated };
+    struct Row {
+        const char* name;
+        Way way;
+        HRESULT answer;
+    };
+    const Row rows[] = {{"closed", Way::Closed, E_FAIL},
+                        {"host destroyed", Way::HostDestroyed, S_OK},
+                        {"in-place deactivated", Way::InPlaceDeactivated, S_OK}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestFrame host{800, 600};
+        const ComPtr<TestControl> shell = CreateComObject<TestControl>();
+        ASSERT_TRUE(shell);
+        const RECT position{0, 0, 660, 520};
+        ASSERT_EQ(shell->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host.Hwnd(), &position), S_OK);
+        const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+        VARIANT_BOOL result = 7;
+        ASSERT_EQ(shell->Init(B(L"invoke-1").Get(), B(kFunctionCall).Get(), dtm->Dtm().Get(), &result), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        shell->GetEditModel().onStop = [] { throw std::runtime_error("the model cannot stop"); };
+
+        HRESULT answer = S_OK;
+        EXPECT_NO_THROW(switch (row.way) {
+            case Way::Closed:
+                answer = shell->Close(OLECLOSE_NOSAVE);
+                break;
+            case Way::HostDestroyed:
+                DestroyWindow(host.Hwnd());
+                break;
+            case Way::InPlaceDeactivated:
+                answer = shell->InPlaceDeactivate();
+                break;
+        });
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(shell->GetControlWindow(), nullptr);
+        EXPECT_TRUE(dtm->RegisteredInvokeIds().empty()) << "the DTM still holds the control";
+        shell->GetEditModel().onStop = nullptr;
+    }
+}
+
 TEST_F(ControlShell, TheLibraryHandlesItsOwnWindowMessages) {
     EXPECT_EQ(SendMessage(control->GetControlWindow(), UM_PRINT_REQUEST, 0, 0), 1);
     EXPECT_EQ(Matching(log, L"model.OnPrintRequest").size(), 1u);

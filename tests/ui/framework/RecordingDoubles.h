@@ -215,6 +215,8 @@ public:
     void Stop() override {
         CEditModelBase::Stop();
         m_log->push_back(L"model.Stop");
+        if (onStop)
+            onStop();
     }
     void SetFunctionCall(const std::wstring& functionCall) override {
         CEditModelBase::SetFunctionCall(functionCall);
@@ -249,9 +251,10 @@ public:
 
     bool m_canClose = true;
     std::function<void(CActionEvent&)> onAction;
-    // Run inside Start and CanClose: a model that fails there.
+    // Run inside Start, CanClose and Stop: a model that fails there.
     std::function<void()> onStart;
     std::function<void()> onCanClose;
+    std::function<void()> onStop;
     std::function<void(CViewRequestEvent&)> onViewRequest;
 
 private:
