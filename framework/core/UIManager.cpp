@@ -443,13 +443,15 @@ bool CUIManager::CloseActiveXRequest(const std::wstring& invokeId) {
 }
 
 void CUIManager::EndCloseRequests() {
-    std::optional<std::vector<HANDLE>> running;
+    std::vector<HANDLE> running;
     {
         MutexLock guard(m_lock);
-        running.swap(m_closeRequests);
+        if (m_closeRequests)
+            running = std::move(*m_closeRequests);
+        m_closeRequests.reset();
     }
     // Outside the lock: a request's call to the frame may bring a control's call here.
-    for (const HANDLE thread : running.value_or(std::vector<HANDLE>{})) {
+    for (const HANDLE thread : running) {
         JoinThread(thread);
         CloseHandle(thread);
     }

@@ -101,8 +101,13 @@ void CFdtActiveXImpl::SetNavigationPanePosition() {
 void CFdtActiveXImpl::OnDestroy() {
     // However the window goes (Close, its host destroyed, an in-place
     // deactivation), nobody is left to show its pages or answer them: the DTM
-    // is let go of as Close does, before the views go.
-    LetGoOfDtm();
+    // is let go of as Close does, before the views go. A failure on the way
+    // (the model's stop) ends here: the window still goes whole, and nothing
+    // leaves the window's message.
+    try {
+        LetGoOfDtm();
+    } catch (...) {
+    }
     m_focusCycle.UnregisterWindow(kActionSlot);
     m_focusCycle.UnregisterWindow(kNavigationSlot);
     m_controller.DestroyAllViews();
