@@ -10,37 +10,40 @@
 
 namespace {
 
+// Constant-initialised and trivially destroyed (see the header).
 struct Roster {
     Mutex lock;
-    std::vector<DWORD> ids ZELMAR_GUARDED_BY(lock);
+    CDtmThreads::Member* first ZELMAR_GUARDED_BY(lock) = nullptr;
 };
 
-// Never destroyed: a thread may leave it while the process ends.
-Roster& TheRoster() {
-    static Roster* roster = new Roster;
-    return *roster;
-}
-
-std::vector<DWORD> Listed() {
-    Roster& roster = TheRoster();
-    MutexLock guard(roster.lock);
-    return roster.ids;
-}
+constinit Roster theRoster;
 
 } // namespace
 
-CDtmThreads::Member::Member() {
-    Roster& roster = TheRoster();
-    MutexLock guard(roster.lock);
-    roster.ids.push_back(GetCurrentThreadId());
+CDtmThreads::Member::Member() : m_id(GetCurrentThreadId()) {
+    MutexLock guard(theRoster.lock);
+    m_next = theRoster.first;
+    if (m_next)
+        m_next->m_previous = this;
+    theRoster.first = this;
 }
 
 CDtmThreads::Member::~Member() {
-    Roster& roster = TheRoster();
-    MutexLock guard(roster.lock);
-    const auto found = std::find(roster.ids.begin(), roster.ids.end(), GetCurrentThreadId());
-    if (found != roster.ids.end())
-        roster.ids.erase(found);
+    MutexLock guard(theRoster.lock);
+    if (m_previous)
+        m_previous->m_next = m_next;
+    else
+        theRoster.first = m_next;
+    if (m_next)
+        m_next->m_previous = m_previous;
+}
+
+std::vector<DWORD> CDtmThreads::Listed() {
+    std::vector<DWORD> ids;
+    MutexLock guard(theRoster.lock);
+    for (const Member* member = theRoster.first; member; member = member->m_next)
+        ids.push_back(member->m_id);
+    return ids;
 }
 
 bool CDtmThreads::OneWaitsHere() {

@@ -1,4 +1,8 @@
 #pragma once
+#include "platform/system/Types.h"
+
+#include <vector>
+
 // CDtmThreads: the threads the DTM's code runs of its own (its worker queues,
 // the communication thread, the release threads, the progress ticker, the
 // decoupled close requests), while they run. The DTM's end waits for them
@@ -6,21 +10,35 @@
 // and runs no work that one of them waits for.
 // Thread: any; the list's lock is taken alone (the runtime's call chains are
 // looked at outside it).
-// Owner: the process (static operations only).
+// Owner: the process (static operations only). The list holds nothing on the
+// heap and needs no destruction: it stays sound for a thread that leaves it
+// while the process ends, and frees nothing left behind when the library that
+// holds it is unloaded.
 
 class CDtmThreads {
 public:
     // Lists the calling thread for the scope's life; made first on the
-    // thread, so that it is listed for everything the thread runs.
+    // thread, so that it is listed for everything the thread runs. The scope
+    // is the list's entry: made and ended on the same thread.
     class Member {
     public:
         Member();
         ~Member();
         Member(const Member&) = delete;
         Member& operator=(const Member&) = delete;
+
+    private:
+        friend class CDtmThreads;
+        const DWORD m_id;
+        Member* m_previous = nullptr;
+        Member* m_next = nullptr;
     };
 
     // Whether the calling thread is one of them, or runs work (a call into its
     // apartment, a message sent to it) that one of them waits for.
     static bool OneWaitsHere();
+
+private:
+    // The listed threads' ids, read under the list's lock.
+    static std::vector<DWORD> Listed();
 };
