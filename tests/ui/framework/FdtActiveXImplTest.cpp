@@ -422,30 +422,55 @@ TEST_F(ControlShell, PrepareToReleaseVetoedThenUnregistersOnce) {
     EXPECT_EQ(Matching(log, L"model.Stop").size(), 1u);
 }
 
+// A control in place in a host window of its own, started for a DTM of its
+// own, and the ways its window goes.
+enum class WindowGoes { Closed, HostDestroyed, InPlaceDeactivated };
+struct ShellInAHost {
+    TestFrame host{800, 600};
+    const ComPtr<TestControl> shell = CreateComObject<TestControl>();
+    const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+
+    ::testing::AssertionResult Start() {
+        const RECT position{0, 0, 660, 520};
+        if (!shell ||
+            shell->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host.Hwnd(), &position) != S_OK)
+            return ::testing::AssertionFailure() << "the control is not in place";
+        VARIANT_BOOL result = 7;
+        if (shell->Init(B(L"invoke-1").Get(), B(kFunctionCall).Get(), dtm->Dtm().Get(), &result) != S_OK ||
+            result != VARIANT_TRUE)
+            return ::testing::AssertionFailure() << "the control did not start";
+        return ::testing::AssertionSuccess();
+    }
+    // The frame's answer where the way has one.
+    HRESULT Go(WindowGoes way) {
+        switch (way) {
+        case WindowGoes::Closed:
+            return shell->Close(OLECLOSE_NOSAVE);
+        case WindowGoes::HostDestroyed:
+            DestroyWindow(host.Hwnd());
+            return S_OK;
+        case WindowGoes::InPlaceDeactivated:
+            return shell->InPlaceDeactivate();
+        }
+        return E_UNEXPECTED;
+    }
+};
+
 // The control's window goes without Close or PrepareToRelease, however it
 // goes: the control lets go of the DTM as Close does, once (its model
 // stopped, its registration and its data-set lock given back), and a Close
 // after it has nothing left to do.
 TEST_F(ControlShell, AWindowGoneWithoutCloseLetsGoOfTheDtmOnce) {
-    enum class Way { HostDestroyed, InPlaceDeactivated };
-    for (const Way way : {Way::HostDestroyed, Way::InPlaceDeactivated}) {
-        SCOPED_TRACE(way == Way::HostDestroyed ? "host destroyed" : "in-place deactivated");
-        TestFrame host{800, 600};
-        const ComPtr<TestControl> shell = CreateComObject<TestControl>();
-        ASSERT_TRUE(shell);
+    for (const WindowGoes way : {WindowGoes::HostDestroyed, WindowGoes::InPlaceDeactivated}) {
+        SCOPED_TRACE(way == WindowGoes::HostDestroyed ? "host destroyed" : "in-place deactivated");
+        ShellInAHost control;
+        const auto& [host, shell, dtm] = control;
         const Log shellLog = doubles::NewLog();
+        ASSERT_TRUE(shell);
         shell->GetEditModel().SetLog(shellLog);
-        const RECT position{0, 0, 660, 520};
-        ASSERT_EQ(shell->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host.Hwnd(), &position), S_OK);
-        const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
-        VARIANT_BOOL result = 7;
-        ASSERT_EQ(shell->Init(B(L"invoke-1").Get(), B(kFunctionCall).Get(), dtm->Dtm().Get(), &result), S_OK);
-        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_TRUE(control.Start());
 
-        if (way == Way::HostDestroyed)
-            DestroyWindow(host.Hwnd());
-        else
-            shell->InPlaceDeactivate();
+        control.Go(way);
         EXPECT_EQ(shell->GetControlWindow(), nullptr);
         EXPECT_EQ(dtm->CallsOf(L"UnregisterActiveXControl"),
                   (std::vector<std::wstring>{L"UnregisterActiveXControl invoke-1|-1"}));
@@ -483,40 +508,23 @@ TEST_F(ControlShell, AFailureInsideAComMethodFailsTheCallAndLeavesItNot) {
 // goes: nothing leaves the frame's call (Close fails, the others end as
 // usual), the window goes and the DTM is let go of all the same.
 TEST_F(ControlShell, AModelThatFailsAsItStopsLetsNothingOutAndTheWindowAndTheDtmGoAllTheSame) {
-    enum class Way { Closed, HostDestroyed, InPlaceDeactivated };
     struct Row {
         const char* name;
-        Way way;
+        WindowGoes way;
         HRESULT answer;
     };
-    const Row rows[] = {{"closed", Way::Closed, E_FAIL},
-                        {"host destroyed", Way::HostDestroyed, S_OK},
-                        {"in-place deactivated", Way::InPlaceDeactivated, S_OK}};
+    const Row rows[] = {{"closed", WindowGoes::Closed, E_FAIL},
+                        {"host destroyed", WindowGoes::HostDestroyed, S_OK},
+                        {"in-place deactivated", WindowGoes::InPlaceDeactivated, S_OK}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TestFrame host{800, 600};
-        const ComPtr<TestControl> shell = CreateComObject<TestControl>();
-        ASSERT_TRUE(shell);
-        const RECT position{0, 0, 660, 520};
-        ASSERT_EQ(shell->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host.Hwnd(), &position), S_OK);
-        const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
-        VARIANT_BOOL result = 7;
-        ASSERT_EQ(shell->Init(B(L"invoke-1").Get(), B(kFunctionCall).Get(), dtm->Dtm().Get(), &result), S_OK);
-        ASSERT_EQ(result, VARIANT_TRUE);
+        ShellInAHost control;
+        const auto& [host, shell, dtm] = control;
+        ASSERT_TRUE(control.Start());
         shell->GetEditModel().onStop = [] { throw std::runtime_error("the model cannot stop"); };
 
         HRESULT answer = S_OK;
-        EXPECT_NO_THROW(switch (row.way) {
-            case Way::Closed:
-                answer = shell->Close(OLECLOSE_NOSAVE);
-                break;
-            case Way::HostDestroyed:
-                DestroyWindow(host.Hwnd());
-                break;
-            case Way::InPlaceDeactivated:
-                answer = shell->InPlaceDeactivate();
-                break;
-        });
+        EXPECT_NO_THROW(answer = control.Go(row.way));
         EXPECT_EQ(answer, row.answer);
         EXPECT_EQ(shell->GetControlWindow(), nullptr);
         EXPECT_TRUE(dtm->RegisteredInvokeIds().empty()) << "the DTM still holds the control";
