@@ -56,8 +56,10 @@ CDTMBase::~CDTMBase() {
     // An object destroyed without the release sequence still gives back what
     // the implementation object holds, and its decoupler must not reach it.
     m_end.AwaitHandedOver();
-    if (m_impl)
+    if (m_impl) {
+        EndChannelCalls();
         CDTMBase::EndHere();
+    }
     if (CMessageDecoupler* decoupler = std::exchange(m_decoupler, nullptr))
         decoupler->Detach();
     m_self = nullptr;
@@ -100,11 +102,27 @@ void CDTMBase::Terminate() {
     if (HandsOverEnd([this] { Terminate(); }))
         return;
     m_end.AwaitHandedOver();
+    // Before anything goes: a channel's call under way may use all of it.
+    EndChannelCalls();
     EndHere();
 }
 
 bool CDTMBase::HandsOverEnd(std::function<void()> end) {
-    return !m_end.MayRunHere() && m_end.HandOver(std::move(end));
+    // Where a channel's call is under way the end waits for it, which the
+    // thread it came on (the call's, or one the call waits for) cannot do.
+    return !m_end.MayRunHere(ChannelCallsUnderWay()) && m_end.HandOver(std::move(end));
+}
+
+void CDTMBase::EndChannelCalls() {
+    MutexLock guard(m_callLock);
+    m_channelCalls = ChannelCalls::Refused;
+    while (m_channelCallsUnderWay > 0)
+        m_channelCallsEnded.wait(guard.Native());
+}
+
+bool CDTMBase::ChannelCallsUnderWay() {
+    MutexLock guard(m_callLock);
+    return m_channelCallsUnderWay > 0;
 }
 
 void CDTMBase::EndHere() {
@@ -921,6 +939,19 @@ bool CDTMBase::ChannelOwner::UnlockDataSet() {
 }
 IRepository& CDTMBase::ChannelOwner::GetRepository() {
     return m_dtm.GetPersistenceManager().GetRepository();
+}
+bool CDTMBase::ChannelOwner::EnterCall() {
+    MutexLock guard(m_dtm.m_callLock);
+    if (m_dtm.m_channelCalls == ChannelCalls::Refused)
+        return false;
+    ++m_dtm.m_channelCallsUnderWay;
+    return true;
+}
+void CDTMBase::ChannelOwner::LeaveCall() {
+    MutexLock guard(m_dtm.m_callLock);
+    // Told under the lock: the end, once woken, may free the lock and this.
+    if (--m_dtm.m_channelCallsUnderWay == 0)
+        m_dtm.m_channelCallsEnded.notify_all();
 }
 
 // ---------------------------------------------------------------------------

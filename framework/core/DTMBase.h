@@ -44,6 +44,7 @@
 #include "platform/system/Mutex.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -301,10 +302,18 @@ private:
         bool LockDataSet() override;
         bool UnlockDataSet() override;
         IRepository& GetRepository() override;
+        bool EnterCall() override;
+        void LeaveCall() override;
 
     private:
         CDTMBase& m_dtm;
     };
+    // Whether the channels' calls are taken; closed once for the DTM's end.
+    enum class ChannelCalls { Taken, Refused };
+    // Refuses the channels' calls from now on and returns once those under
+    // way have returned.
+    void EndChannelCalls();
+    bool ChannelCallsUnderWay();
 
     // The implementation object; CBaseException 528 while there is none.
     CDTMBaseImpl& Impl() const;
@@ -353,7 +362,10 @@ private:
     int m_openCalls ZELMAR_GUARDED_BY(m_callLock) = 0;
     int m_releasableWaits ZELMAR_GUARDED_BY(m_callLock) = 0; // open calls inside a ReleasableWait
     bool m_lastStepWaiting ZELMAR_GUARDED_BY(m_callLock) = false;
-    std::atomic<bool> m_releasing{false}; // a release call runs
+    ChannelCalls m_channelCalls ZELMAR_GUARDED_BY(m_callLock) = ChannelCalls::Taken;
+    int m_channelCallsUnderWay ZELMAR_GUARDED_BY(m_callLock) = 0;
+    std::condition_variable m_channelCallsEnded; // with m_callLock
+    std::atomic<bool> m_releasing{false};        // a release call runs
     ChannelOwner m_channelOwner{*this};
     CBaseServices m_baseServices{*this};
 };

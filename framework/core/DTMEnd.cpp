@@ -21,13 +21,13 @@ bool CDTMEnd::OnAnEnder() {
     return std::ranges::any_of(m_enders, [&](const Ender& ender) { return ender.id == self; });
 }
 
-bool CDTMEnd::MayRunHere() {
+bool CDTMEnd::MayRunHere(bool callsUnderWay) {
     {
         MutexLock guard(m_lock);
         if (OnAnEnder())
             return true;
     }
-    return !CDtmThreads::OneWaitsHere();
+    return !callsUnderWay && !CDtmThreads::OneWaitsHere();
 }
 
 bool CDTMEnd::HandOver(std::function<void()> end) {

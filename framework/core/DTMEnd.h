@@ -26,8 +26,9 @@ public:
     CDTMEnd(const CDTMEnd&) = delete;
     CDTMEnd& operator=(const CDTMEnd&) = delete;
 
-    // Whether the end may run on the calling thread.
-    bool MayRunHere();
+    // Whether the end may run on the calling thread: on an end thread always;
+    // elsewhere not while calls it must wait for are under way.
+    bool MayRunHere(bool callsUnderWay);
     // Runs `end` on a thread of its own, once the ends handed over before have
     // ended; false when no thread could be started (`end` did not run).
     bool HandOver(std::function<void()> end);

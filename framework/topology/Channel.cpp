@@ -138,9 +138,26 @@ InterfaceQuery CChannel::BeforeInterfaceMap(REFIID iid, void**) {
 
 // ---- owner ----
 
+void CChannel::DetachOwner() {
+    MutexLock guard(m_ownerLock);
+    m_owner = nullptr;
+}
+
+CChannel::OwnerCall::OwnerCall(CChannel& channel) {
+    MutexLock guard(channel.m_ownerLock);
+    IChannelOwner* const owner = channel.m_owner;
+    if (owner && owner->EnterCall())
+        m_owner = owner;
+}
+
+CChannel::OwnerCall::~OwnerCall() {
+    if (m_owner)
+        m_owner->LeaveCall();
+}
+
 std::wstring CChannel::LogContext() const {
     try {
-        return m_owner ? m_owner->GetStatus().GetLogContext() : std::wstring();
+        return m_owner ? Owner()->GetStatus().GetLogContext() : std::wstring();
     } catch (...) {
         return {};
     }
@@ -153,7 +170,7 @@ void CChannel::LogWarning(const wchar_t* location, const wchar_t* message, const
 void CChannel::VerifyCondition(EDTMCondition condition) const {
     if (!m_owner)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, {});
-    m_owner->GetStatus().VerifyCondition(condition);
+    Owner()->GetStatus().VerifyCondition(condition);
 }
 
 // ---- stored properties ----
@@ -165,7 +182,7 @@ std::wstring CChannel::MakePropertyKey(const std::wstring& name) const {
 std::wstring CChannel::StoredProperty(const std::wstring& name) const {
     if (!m_owner)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, {});
-    const Variant value = m_owner->GetRepository().Get(MakePropertyKey(name));
+    const Variant value = Owner()->GetRepository().Get(MakePropertyKey(name));
     if (value.vt == VT_BSTR)
         return BstrText(value.bstrVal);
     Variant text;
@@ -174,7 +191,7 @@ std::wstring CChannel::StoredProperty(const std::wstring& name) const {
 }
 
 std::optional<std::wstring> CChannel::FindStoredProperty(const std::wstring& name) const {
-    if (m_owner && !m_owner->GetRepository().Contains(MakePropertyKey(name)))
+    if (m_owner && !Owner()->GetRepository().Contains(MakePropertyKey(name)))
         return std::nullopt;
     return StoredProperty(name);
 }
@@ -182,7 +199,7 @@ std::optional<std::wstring> CChannel::FindStoredProperty(const std::wstring& nam
 void CChannel::StoreProperty(const std::wstring& name, const std::wstring& value) {
     if (!m_owner)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, {});
-    m_owner->GetRepository().Set(MakePropertyKey(name), Variant(value));
+    Owner()->GetRepository().Set(MakePropertyKey(name), Variant(value));
 }
 
 void CChannel::StoreProperties(const XmlDocument& document) {
@@ -295,7 +312,10 @@ bool CChannel::IsProtected() {
 template <class Body>
 HRESULT CChannel::Serve(const wchar_t* location, std::optional<EDTMCondition> condition, Body body,
                         HRESULT afterFailure) {
-    if (!m_owner)
+    // The owner stays for the call, also when the frame lets go of the DTM
+    // inside one of its answers.
+    const OwnerCall call(*this);
+    if (!call)
         return RPC_E_DISCONNECTED;
     try {
         if (condition)
@@ -452,7 +472,7 @@ HRESULT CChannel::AddSupportedProtocol(BSTR busCategoryId, BSTR busCategoryName)
 
 HRESULT CChannel::GetChannelPath(BSTR* path) {
     return Serve(L"CChannel::GetChannelPath", EDTMCondition::IFdtChannel, path, L"",
-                 [&] { Replace(path, CombineURL(m_owner->GetStatus().GetSystemTag(), m_channelId)); });
+                 [&] { Replace(path, CombineURL(Owner()->GetStatus().GetSystemTag(), m_channelId)); });
 }
 
 HRESULT CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters) {
@@ -482,10 +502,17 @@ HRESULT CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters) 
 }
 
 HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, VARIANT_BOOL* accepted) {
+    // Past the body too: the lock is given back to the owner entered.
+    const OwnerCall call(*this);
+    if (!call) {
+        if (accepted)
+            *accepted = VARIANT_FALSE;
+        return accepted ? RPC_E_DISCONNECTED : E_POINTER;
+    }
     bool locked = false;
     const HRESULT served =
         Serve(L"CChannel::SetChannelParameters", EDTMCondition::IFdtChannel, accepted, [&] {
-            locked = m_owner->LockDataSet();
+            locked = Owner()->LockDataSet();
             if (!locked)
                 throw CBaseException(ZELMAR_HERE(), ErrorCode::kDataSetCannotBeLocked, {});
             const std::wstring text = BstrText(parameters), protocol = BstrText(protocolId);
@@ -498,7 +525,7 @@ HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, V
             if (!IsProtocolSupported(protocol))
                 throw CBaseException(ZELMAR_HERE(), ErrorCode::kProtocolNotSupported, protocol);
             StoreProperties(document);
-            m_owner->GetNotification().SignalSaveRequest();
+            Owner()->GetNotification().SignalSaveRequest();
             *accepted = VARIANT_TRUE;
         });
     if (served != S_OK)
@@ -506,9 +533,9 @@ HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, V
     // The lock is given back and a refusal reported whatever went wrong above.
     try {
         if (locked)
-            m_owner->UnlockDataSet();
+            Owner()->UnlockDataSet();
         if (*accepted != VARIANT_TRUE)
-            m_owner->GetNotification().SignalError(L"SetChannelParameters failed!");
+            Owner()->GetNotification().SignalError(L"SetChannelParameters failed!");
     }
     ZELMAR_CATCH_AND_LOG(L"CChannel::SetChannelParameters", LogContext())
     return S_OK;
@@ -609,7 +636,7 @@ HRESULT CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed
 HRESULT CChannel::ValidateChild(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
                                 VARIANT_BOOL* allowed, bool adding) {
     return Serve(location, condition, allowed, [&] {
-        CDTMProxy child(m_owner->GetContainerServices(), BstrText(childSystemTag));
+        CDTMProxy child(Owner()->GetContainerServices(), BstrText(childSystemTag));
         if (adding) {
             child.LoadDTM();
             if (!SupportsAnyRequiredProtocol(child.GetParameterDocument()))
@@ -636,7 +663,7 @@ bool CChannel::SupportsAnyRequiredProtocol(const XmlDocument& childParameters) {
 HRESULT CChannel::ChildNotification(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
                                     bool added) {
     return Serve(location, condition, [&] {
-        CDTMProxy child(m_owner->GetContainerServices(), BstrText(childSystemTag));
+        CDTMProxy child(Owner()->GetContainerServices(), BstrText(childSystemTag));
         if (m_channelCallback)
             m_channelCallback->OnChildChanged(m_channelId, child, added);
     });

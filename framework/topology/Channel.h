@@ -30,8 +30,10 @@
 #include "platform/fdt/IFdtCommunication.h"
 #include "platform/fdt/IFdtFunctionBlockData.h"
 #include "platform/satellite/IChannelConfiguration.h"
+#include "platform/system/Mutex.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +62,7 @@ public:
     void Initialize(LONG kind, IChannelOwner* owner, IChannelCommunicationCallback* communication,
                     IChannelCallback* callback, LONG context);
     // The owner goes: from now on every call fails without touching it.
-    void DetachOwner() { m_owner = nullptr; }
+    void DetachOwner();
 
     static std::span<const InterfaceEntry<CChannel>> InterfaceMap();
 
@@ -186,7 +188,25 @@ private:
 
     LONG m_kind = kCommunicationWithSubTopology;
     std::wstring m_channelId;
-    IChannelOwner* m_owner = nullptr;                                 // not owned; null once detached
+    // The owner entered for one outward call (IChannelOwner::EnterCall); null
+    // when the channel is detached or the owner's end began.
+    class OwnerCall {
+    public:
+        explicit OwnerCall(CChannel& channel);
+        ~OwnerCall();
+        OwnerCall(const OwnerCall&) = delete;
+        OwnerCall& operator=(const OwnerCall&) = delete;
+        explicit operator bool() const { return m_owner != nullptr; }
+
+    private:
+        IChannelOwner* m_owner = nullptr;
+    };
+
+    IChannelOwner* Owner() const { return m_owner.load(); }
+    // Taken to read the owner and enter it, and to detach it: the owner goes
+    // only once detached, so the one entered is there.
+    Mutex m_ownerLock;
+    std::atomic<IChannelOwner*> m_owner{nullptr};                     // not owned; null once detached
     IChannelCommunicationCallback* m_communicationCallback = nullptr; // not owned, optional
     IChannelCallback* m_channelCallback = nullptr;                    // not owned, optional
     LONG m_callbackContext = 0;

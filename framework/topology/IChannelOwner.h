@@ -3,8 +3,10 @@
 // checks and status texts, the signals to the frame, the container services
 // for child DTMs, the counted data-set lock and the persistent repository.
 // Implemented by the DTM framework core. The owner detaches its channels
-// (CChannel::DetachOwner) before it goes, since the frame may keep them.
-// Thread: the DTM's apartment. Owner: the DTM; channels keep a plain pointer.
+// (CChannel::DetachOwner) before it goes, since the frame may keep them;
+// its end waits for the channels' calls under way (EnterCall) first.
+// Thread: the DTM's apartment; EnterCall and LeaveCall any. Owner: the DTM;
+// channels keep a plain pointer.
 class IContainerServices;
 class IDTMNotification;
 class IDTMStatus;
@@ -20,4 +22,8 @@ public:
     virtual bool LockDataSet() = 0;
     virtual bool UnlockDataSet() = 0;
     virtual IRepository& GetRepository() = 0;
+    // A channel's call begins: until its LeaveCall the owner and all it
+    // holds stay. False once the owner's end began (nothing of it is used).
+    virtual bool EnterCall() = 0;
+    virtual void LeaveCall() = 0;
 };

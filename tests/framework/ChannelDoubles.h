@@ -72,6 +72,8 @@ public:
         return true;
     }
     IRepository& GetRepository() override { return m_repository; }
+    bool EnterCall() override { return true; }
+    void LeaveCall() override {}
 
     ComPtr<IUnknown> GetDTMForSystemTag(const std::wstring& systemTag) override {
         ++m_childRequests;

@@ -68,6 +68,8 @@ public:
     bool LockDataSet() override { return m_impl.GetPersistenceManager().LockDataSet(); }
     bool UnlockDataSet() override { return m_impl.GetPersistenceManager().UnlockDataSet(); }
     IRepository& GetRepository() override { return m_impl.GetPersistenceManager().GetRepository(); }
+    bool EnterCall() override { return true; }
+    void LeaveCall() override {}
 
 private:
     CDTMBaseImpl& m_impl;

@@ -15,7 +15,11 @@
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/MessageLoop.h"
 #include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/fdt/IDtmChannel.h"
+#include "platform/fdt/IFdtChannel.h"
+#include "platform/satellite/IChannelDictionary.h"
 #include "platform/satellite/IDTMBaseServices.h"
 #include "platform/satellite/IMethodInteraction.h"
 #include "platform/satellite/IParameterAccess.h"
@@ -78,7 +82,7 @@ protected:
     }
 };
 
-class TheDtmsEnd : public CallOfTheDtm, public ::testing::WithParamInterface<EndRow> {
+class EndingWindows : public CallOfTheDtm {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CallOfTheDtm::SetUp());
@@ -221,6 +225,8 @@ protected:
     std::atomic<bool> m_ended{false};
     std::atomic<DWORD> m_endThread{0};
 };
+
+class TheDtmsEnd : public EndingWindows, public ::testing::WithParamInterface<EndRow> {};
 
 TEST_P(TheDtmsEnd, FreesNothingInUseHangsNowhereAndTheWindowHearsItsEnds) {
     const EndRow& row = GetParam();
@@ -381,9 +387,7 @@ TEST_P(ACloseRequestAtTheEnd, EndsBeforeTheDtmItUsesGoes) {
         if (GetParam() == LetsGo::AfterTheWindowsCall)
             *last = nullptr;
     });
-    for (int round = 0; round < 2000 && !*m_destroyed; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(*m_destroyed) << "the DTM was never destroyed";
+    EXPECT_TRUE(WaitUntilDestroyed()) << "the DTM was never destroyed";
     m_frame->Container().SetCallHook({});
 }
 
@@ -393,6 +397,139 @@ INSTANTIATE_TEST_SUITE_P(Cases, ACloseRequestAtTheEnd,
                              return std::string(info.param == LetsGo::InsideItsAnswer
                                                     ? "frame_lets_go_inside_its_answer"
                                                     : "frame_lets_go_after_the_windows_call");
+                         });
+
+// A window's close request is in flight when the DTM ends: the frame answers
+// it by closing the window (it unregisters), and the end comes on the
+// frame's thread inside that answer, in a window's delivery on the
+// notification thread, or on a plain thread while the answer is held. The
+// end waits for the request, hangs nowhere and the DTM goes.
+enum class CloseMeetsEnd {
+    TerminateInsideTheAnswer,
+    TerminateOnTheNotificationThread,
+    TerminateOnAPlainThread,
+    TerminateOnAPlainThreadDuringTheAnswer, // the answer returns once the end stopped the worker
+};
+class ACloseRequestMeetsTheEnd : public EndingWindows, public ::testing::WithParamInterface<CloseMeetsEnd> {};
+
+TEST_P(ACloseRequestMeetsTheEnd, EndsOnceAndTheDtmGoes) {
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerWithWorkBehind());
+    const auto last = std::make_shared<ComPtr<IUnknown>>();
+    OnFrame([&] { *last = DropFramesReferences(); });
+    std::atomic<int> answers{0};
+    std::thread ender;
+    m_frame->Container().Script(L"CloseActiveXControlRequest", S_OK, L"-1");
+    m_frame->Container().SetCallHook([&](const fixtures::ContainerCall& call) {
+        if (call.method != L"CloseActiveXControlRequest")
+            return;
+        ++answers;
+        m_core->GetUIManager().UnregisterControl(kWindowOfWork);
+        if (GetParam() == CloseMeetsEnd::TerminateInsideTheAnswer)
+            End(EndBy::Terminate, *last);
+        if (GetParam() == CloseMeetsEnd::TerminateOnAPlainThreadDuringTheAnswer) {
+            ender = std::thread([&] { End(EndBy::Terminate, *last); });
+            // Served calls go on meanwhile, as in a frame's message loop.
+            while (m_core->IsWorkerRunning() || !m_endThread.load())
+                PumpMessages();
+        }
+    });
+    if (GetParam() == CloseMeetsEnd::TerminateOnTheNotificationThread)
+        RegisterEnder(true, EndBy::Terminate, last);
+    OnFrame([&] {
+        EXPECT_EQ(last->As<IDTMBaseServices>()->CloseRequest(Bstr(kWindowOfWork).Get()), S_OK);
+        if (GetParam() == CloseMeetsEnd::TerminateOnTheNotificationThread)
+            m_core->GetUIManager().Notify(kEnderWindow, kEndOnThis, L"end");
+    });
+    if (GetParam() == CloseMeetsEnd::TerminateOnAPlainThread)
+        std::thread([&] { End(EndBy::Terminate, *last); }).join();
+    ASSERT_TRUE(WaitUntilTrue([&] { return m_ended.load(); })) << "the end was never asked";
+    if (ender.joinable())
+        ender.join();
+    EXPECT_TRUE(WaitUntilTrue([&] { return answers.load() == 1; })) << "the close request was not asked once";
+    OnFrame([&] { *last = nullptr; });
+    EXPECT_TRUE(WaitUntilTrue([&] { return m_destroyed->load(); })) << "the DTM was never destroyed";
+    m_frame->Container().SetCallHook({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ACloseRequestMeetsTheEnd,
+                         ::testing::Values(CloseMeetsEnd::TerminateInsideTheAnswer,
+                                           CloseMeetsEnd::TerminateOnTheNotificationThread,
+                                           CloseMeetsEnd::TerminateOnAPlainThread,
+                                           CloseMeetsEnd::TerminateOnAPlainThreadDuringTheAnswer),
+                         [](const testing::TestParamInfo<CloseMeetsEnd>& info) {
+                             switch (info.param) {
+                             case CloseMeetsEnd::TerminateInsideTheAnswer:
+                                 return std::string("terminate_inside_the_frames_answer");
+                             case CloseMeetsEnd::TerminateOnTheNotificationThread:
+                                 return std::string("terminate_on_the_notification_thread");
+                             case CloseMeetsEnd::TerminateOnAPlainThread:
+                                 return std::string("terminate_on_a_plain_thread");
+                             default:
+                                 return std::string("terminate_on_a_plain_thread_during_the_answer");
+                             }
+                         });
+
+// The frame holds a channel of the DTM and calls it; in its answer to the
+// channel's request for the data set's lock, the frame lets go of the DTM
+// (its last reference), or ends it on a plain thread it waits for. The frame
+// may keep a channel past the DTM: the call in progress answers (the
+// parameters are no valid document: refused), frees nothing still in use
+// (the sanitizer trees check) and reaches no DTM that went; the DTM goes.
+enum class ChannelMeetsEnd { LastReleaseInTheAnswer, TerminateOnAPlainThreadInTheAnswer };
+class AChannelCallAtTheEnd : public DtmCoreOnFrame, public ::testing::WithParamInterface<ChannelMeetsEnd> {};
+
+TEST_P(AChannelCallAtTheEnd, AnswersAndReachesNoDtmThatWent) {
+    m_parts->processChannels = 1;
+    ASSERT_TRUE(Create());
+    ASSERT_NO_FATAL_FAILURE(Configure());
+    ComPtr<IFdtChannel> channel;
+    OnFrame([&] {
+        ComPtr<IUnknown> collection;
+        ASSERT_EQ(m_object.As<IDtmChannel>()->GetChannels(collection.Put()), S_OK);
+        ASSERT_NE(collection, nullptr);
+        ComPtr<IUnknown> item;
+        ASSERT_EQ(collection.As<IChannelDictionary>()->GetItem(Variant(LONG{1}), item.Put()), S_OK);
+        channel = item.As<IFdtChannel>();
+    });
+    ASSERT_NE(channel, nullptr);
+    auto last = std::make_shared<ComPtr<IUnknown>>();
+    OnFrame([&] {
+        *last = m_object.As<IUnknown>();
+        m_object = nullptr;
+        m_dtm = nullptr;
+    });
+    CDTMCoreImpl* core = m_core;
+    m_frame->Container().SetCallHook([last, core](const fixtures::ContainerCall& call) {
+        if (call.method != L"LockDataSet" || !*last)
+            return;
+        if (GetParam() == ChannelMeetsEnd::LastReleaseInTheAnswer) {
+            *last = nullptr;
+        } else {
+            std::thread([core] { core->Terminate(); }).join();
+        }
+    });
+    HRESULT answer = S_OK;
+    VARIANT_BOOL accepted = 7;
+    OnFrame([&] {
+        answer =
+            channel->SetChannelParameters(Bstr(L"").Get(), Bstr(L"").Get(), Bstr(L"<x/>").Get(), &accepted);
+    });
+    m_frame->Container().SetCallHook({});
+    EXPECT_EQ(accepted, VARIANT_FALSE);
+    OnFrame([&] {
+        *last = nullptr;
+        channel = nullptr;
+    });
+    EXPECT_TRUE(WaitUntilDestroyed()) << "the DTM was never destroyed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AChannelCallAtTheEnd,
+                         ::testing::Values(ChannelMeetsEnd::LastReleaseInTheAnswer,
+                                           ChannelMeetsEnd::TerminateOnAPlainThreadInTheAnswer),
+                         [](const testing::TestParamInfo<ChannelMeetsEnd>& info) {
+                             return std::string(info.param == ChannelMeetsEnd::LastReleaseInTheAnswer
+                                                    ? "last_release_in_the_frames_answer"
+                                                    : "terminate_on_a_plain_thread_in_the_frames_answer");
                          });
 
 // The thread that made the DTM, where its decoupler's window lives, has
