@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 // The namespace of the prefix ops is written without hyphen; the frame gets the document as it is.
@@ -432,13 +433,20 @@ bool CUIManager::CloseActiveXRequest(const std::wstring& invokeId) {
     if (!m_containerServices)
         return false;
     MutexLock guard(m_lock);
-    if (!m_closeRequests)
+    if (m_closeRequests == CloseRequests::Refused)
         return false;
+    // The requests that have ended are done with: only running ones are kept.
+    std::erase_if(m_closeRequestThreads, [](HANDLE ended) {
+        if (WaitForSingleObject(ended, 0) != WAIT_OBJECT_0)
+            return false;
+        CloseHandle(ended);
+        return true;
+    });
     const HANDLE thread = CInvokeDecoupler::Start(
         std::make_unique<_CloseActiveXRequestFunctionObject>(invokeId, m_containerServices));
     if (!thread)
         return false;
-    m_closeRequests->push_back(thread);
+    m_closeRequestThreads.push_back(thread);
     return true;
 }
 
@@ -446,9 +454,8 @@ void CUIManager::EndCloseRequests() {
     std::vector<HANDLE> running;
     {
         MutexLock guard(m_lock);
-        if (m_closeRequests)
-            running = std::move(*m_closeRequests);
-        m_closeRequests.reset();
+        m_closeRequests = CloseRequests::Refused;
+        running = std::exchange(m_closeRequestThreads, {});
     }
     // Outside the lock: a request's call to the frame may bring a control's call here.
     for (const HANDLE thread : running) {

@@ -137,7 +137,10 @@ private:
     std::int32_t m_openControls ZELMAR_GUARDED_BY(m_lock) = 0;
     Hold m_lastHold ZELMAR_GUARDED_BY(m_lock) = 0;
     std::atomic<bool> m_closing{false}; // set under m_lock
-    // The running close requests' threads; none once the DTM's end took them.
-    std::optional<std::vector<HANDLE>> m_closeRequests ZELMAR_GUARDED_BY(m_lock) = std::vector<HANDLE>{};
+    // Whether close requests are taken; refused once the DTM's end took them.
+    enum class CloseRequests { Taken, Refused };
+    CloseRequests m_closeRequests ZELMAR_GUARDED_BY(m_lock) = CloseRequests::Taken;
+    // The threads of the close requests taken, until they are joined.
+    std::vector<HANDLE> m_closeRequestThreads ZELMAR_GUARDED_BY(m_lock);
     Threading::CWorkerQueue<CUIManager, _Notification> m_queue;
 };

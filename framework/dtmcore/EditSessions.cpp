@@ -672,7 +672,8 @@ void CEditSessions::TellServedRead(std::int32_t parameterId) {
     CAutoLock values(parameters->GetCriticalSection());
     for (const std::int32_t id : stores)
         if (ledger->IsDevicesAnswer(id, connection))
-            online->NotifyControls(ToCode(UINotificationCode::ParameterRead), std::to_wstring(id));
+            online->NotifyControls(ToCode(UINotificationCode::ParameterRead),
+                                   std::to_wstring(static_cast<std::uint32_t>(id)));
 }
 
 void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId,

@@ -502,16 +502,11 @@ HRESULT CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters) 
 }
 
 HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, VARIANT_BOOL* accepted) {
-    // Past the body too: the lock is given back to the owner entered.
-    const OwnerCall call(*this);
-    if (!call) {
-        if (accepted)
-            *accepted = VARIANT_FALSE;
-        return accepted ? RPC_E_DISCONNECTED : E_POINTER;
-    }
-    bool locked = false;
-    const HRESULT served =
-        Serve(L"CChannel::SetChannelParameters", EDTMCondition::IFdtChannel, accepted, [&] {
+    // One call of the owner's for all of it: the lock is given back to the owner entered.
+    return Serve(L"CChannel::SetChannelParameters", std::nullopt, accepted, [&] {
+        bool locked = false;
+        try {
+            VerifyCondition(EDTMCondition::IFdtChannel);
             locked = Owner()->LockDataSet();
             if (!locked)
                 throw CBaseException(ZELMAR_HERE(), ErrorCode::kDataSetCannotBeLocked, {});
@@ -527,18 +522,14 @@ HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, V
             StoreProperties(document);
             Owner()->GetNotification().SignalSaveRequest();
             *accepted = VARIANT_TRUE;
-        });
-    if (served != S_OK)
-        return served;
-    // The lock is given back and a refusal reported whatever went wrong above.
-    try {
+        }
+        ZELMAR_CATCH_AND_LOG(L"CChannel::SetChannelParameters", LogContext())
+        // The lock is given back and a refusal reported whatever went wrong above.
         if (locked)
             Owner()->UnlockDataSet();
         if (*accepted != VARIANT_TRUE)
             Owner()->GetNotification().SignalError(L"SetChannelParameters failed!");
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::SetChannelParameters", LogContext())
-    return S_OK;
+    });
 }
 
 // ---- IFdtCommunication and the other communication-channel interfaces ----

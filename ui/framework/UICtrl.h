@@ -107,9 +107,9 @@ public:
     HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
     HRESULT Close(DWORD) override {
         const HRESULT closed = Guarded([&] { OnClose(); });
-        m_window.DestroyWindow();
+        const HRESULT destroyed = Guarded([&] { m_window.DestroyWindow(); });
         m_site = nullptr;
-        return closed;
+        return FAILED(closed) ? closed : destroyed;
     }
     HRESULT SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
     HRESULT GetMoniker(DWORD, DWORD, IMoniker** moniker) override { return Nothing(moniker); }

@@ -537,12 +537,20 @@ TEST_F(UIManagerTest, ACloseRequestReturnsAtOnceAndReachesTheFrameFromItsOwnThre
 }
 
 // The DTM's end frees what a close request uses: it waits for the one the
-// frame still answers, and refuses any asked after it.
+// frame still answers, also among requests that ended before and after it,
+// and refuses any asked after it.
 TEST_F(UIManagerTest, TheEndOfCloseRequestsWaitsForOneRunningAndRefusesLaterOnes) {
     const HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_services.m_onClose = [release](const std::wstring&) { WaitForSingleObject(release, 10000); };
+    m_services.m_onClose = [release](const std::wstring& invokeId) {
+        if (invokeId == L"invoke-7")
+            WaitForSingleObject(release, 10000);
+    };
+    EXPECT_TRUE(m_manager->CloseActiveXRequest(L"invoke-6"));
+    ASSERT_TRUE(m_services.WaitForAnswered(1));
     EXPECT_TRUE(m_manager->CloseActiveXRequest(L"invoke-7"));
-    ASSERT_TRUE(m_services.WaitForClosed(1));
+    ASSERT_TRUE(m_services.WaitForClosed(2));
+    EXPECT_TRUE(m_manager->CloseActiveXRequest(L"invoke-5"));
+    ASSERT_TRUE(m_services.WaitForAnswered(2));
     std::atomic<bool> ended{false};
     std::atomic<int> answeredAtTheEnd{-1};
     DWORD enderId = 0;
@@ -562,9 +570,9 @@ TEST_F(UIManagerTest, TheEndOfCloseRequestsWaitsForOneRunningAndRefusesLaterOnes
     SetEvent(release);
     WaitForSingleObject(ender, INFINITE);
     CloseHandle(ender);
-    EXPECT_EQ(answeredAtTheEnd, 1) << "the end returned while the request ran";
+    EXPECT_EQ(answeredAtTheEnd, 3) << "the end returned while the request ran";
     EXPECT_FALSE(m_manager->CloseActiveXRequest(L"invoke-8"));
-    EXPECT_EQ(m_services.Closed().size(), 1u);
+    EXPECT_EQ(m_services.Closed().size(), 3u);
     CloseHandle(release);
 }
 
