@@ -99,6 +99,7 @@ bool CDTMBase::Initialize(const void* module, IDtm* self) {
 }
 
 void CDTMBase::Terminate() {
+    RefuseCalls();
     if (HandsOverEnd([this] { Terminate(); }))
         return;
     m_end.AwaitHandedOver();
@@ -113,9 +114,14 @@ bool CDTMBase::HandsOverEnd(std::function<void()> end) {
     return !m_end.MayRunHere(ChannelCallsUnderWay()) && m_end.HandOver(std::move(end));
 }
 
+void CDTMBase::RefuseCalls() {
+    MutexLock guard(m_callLock);
+    m_calls = Calls::Refused;
+}
+
 void CDTMBase::EndChannelCalls() {
     MutexLock guard(m_callLock);
-    m_channelCalls = ChannelCalls::Refused;
+    m_channelCalls = Calls::Refused;
     while (m_channelCallsUnderWay > 0)
         m_channelCallsEnded.wait(guard.Native());
 }
@@ -440,10 +446,15 @@ HRESULT CDTMBase::_IsDirty() {
 
 CDTMBase::CallScope::CallScope(CDTMBase& dtm) : m_dtm(dtm) {
     MutexLock guard(m_dtm.m_callLock);
+    if (m_dtm.m_calls == Calls::Refused)
+        return;
+    m_entered = true;
     ++m_dtm.m_openCalls;
 }
 
 CDTMBase::CallScope::~CallScope() {
+    if (!m_entered)
+        return;
     CMessageDecoupler* waiting = nullptr;
     {
         MutexLock guard(m_dtm.m_callLock);
@@ -593,6 +604,9 @@ void CDTMBase::AsynchronousReleaseDTM() {
             ZELMAR_CATCH_AND_LOG(kMethod, L"")
             return;
         }
+        // In the same hold as the look: a call that comes after it would use
+        // what the end frees.
+        m_calls = Calls::Refused;
     }
     if (m_impl)
         m_impl->SignalPreparedToRelease();
@@ -942,7 +956,7 @@ IRepository& CDTMBase::ChannelOwner::GetRepository() {
 }
 bool CDTMBase::ChannelOwner::EnterCall() {
     MutexLock guard(m_dtm.m_callLock);
-    if (m_dtm.m_channelCalls == ChannelCalls::Refused)
+    if (m_dtm.m_channelCalls == Calls::Refused)
         return false;
     ++m_dtm.m_channelCallsUnderWay;
     return true;

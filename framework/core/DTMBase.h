@@ -95,16 +95,20 @@ public:
     void ReleaseSelfReference();
 
     // One call of the frame or of a user interface under way, from entry to
-    // return; the COM class opens one around every call it passes on.
+    // return; the COM class opens one around every call it passes on. From
+    // the moment the DTM's end begins (the release's last step found no call
+    // open, or Terminate) no call enters: its body must not run.
     class CallScope {
     public:
         explicit CallScope(CDTMBase& dtm);
         ~CallScope();
         CallScope(const CallScope&) = delete;
         CallScope& operator=(const CallScope&) = delete;
+        [[nodiscard]] bool Entered() const { return m_entered; }
 
     private:
         CDTMBase& m_dtm;
+        bool m_entered = false;
     };
 
     // A wait of the current call, for the length of the scope, that the
@@ -308,8 +312,11 @@ private:
     private:
         CDTMBase& m_dtm;
     };
-    // Whether the channels' calls are taken; closed once for the DTM's end.
-    enum class ChannelCalls { Taken, Refused };
+    // Whether calls are taken; closed once for the DTM's end.
+    enum class Calls { Taken, Refused };
+    // Refuses the frame's and the windows' calls from now on; those under way
+    // go on.
+    void RefuseCalls();
     // Refuses the channels' calls from now on and returns once those under
     // way have returned.
     void EndChannelCalls();
@@ -362,7 +369,8 @@ private:
     int m_openCalls ZELMAR_GUARDED_BY(m_callLock) = 0;
     int m_releasableWaits ZELMAR_GUARDED_BY(m_callLock) = 0; // open calls inside a ReleasableWait
     bool m_lastStepWaiting ZELMAR_GUARDED_BY(m_callLock) = false;
-    ChannelCalls m_channelCalls ZELMAR_GUARDED_BY(m_callLock) = ChannelCalls::Taken;
+    Calls m_calls ZELMAR_GUARDED_BY(m_callLock) = Calls::Taken; // the frame's and the windows'
+    Calls m_channelCalls ZELMAR_GUARDED_BY(m_callLock) = Calls::Taken;
     int m_channelCallsUnderWay ZELMAR_GUARDED_BY(m_callLock) = 0;
     std::condition_variable m_channelCallsEnded; // with m_callLock
     std::atomic<bool> m_releasing{false};        // a release call runs

@@ -807,7 +807,7 @@ bool CDTMBaseImpl::CloseActiveXRequest(const std::wstring& invokeId, bool decoup
             if (!decoupler)
                 return;
             const WPARAM text = ReleaseDecoupledText(std::make_unique<std::wstring>(invokeId));
-            accepted = PostMessage(decoupler->Hwnd(), CMessageDecoupler::kDecoupledMessage, text, 0) != FALSE;
+            accepted = decoupler->PostDecoupledMessage(text, 0);
             if (!accepted)
                 AdoptDecoupledText(text);
             return;

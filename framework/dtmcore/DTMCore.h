@@ -168,8 +168,10 @@ private:
     bool HandsOverTeardown() override;
     // Runs one call passed on to the core, with the object kept alive and
     // the call counted as under way: every COM method of the object passes
-    // here, and nothing it throws leaves it (E_FAIL, logged).
-    template <class Body> HRESULT Call(Body body);
+    // here, and nothing it throws leaves it (E_FAIL, logged). Once the DTM's
+    // end has begun the body does not run: the call answers
+    // RPC_E_DISCONNECTED with its `outs` (the method's out parameters) empty.
+    template <class Body, class... Out> HRESULT Call(Body body, Out*... outs);
 
     const void* const m_module;
     CDTMCoreImpl m_core;

@@ -1,22 +1,41 @@
 #include "framework/foundation/MessageDecoupler.h"
 
-#include <utility>
-
 bool CMessageDecoupler::Create(IDecoupledMessages* target) {
-    const HWND hwnd = WindowImpl::Create();
+    m_window = WindowImpl::Create();
     m_target = target;
-    return hwnd != nullptr;
+    const bool created = m_window != nullptr;
+    // Only a window made holds it: this class refuses no creation, so no
+    // final message comes for one that was not. Nothing of the window runs
+    // on another thread before this returns.
+    if (created)
+        m_holders.fetch_add(1, std::memory_order_relaxed);
+    if (!target)
+        EndCreatorsHold(); // may delete this
+    return created;
 }
 
 void CMessageDecoupler::PostCloseRequest() {
-    PostMessage(kCloseRequest, 0, 0);
+    ::PostMessage(m_window, kCloseRequest, 0, 0);
+}
+
+bool CMessageDecoupler::PostDecoupledMessage(WPARAM wParam, LPARAM lParam) {
+    return ::PostMessage(m_window, kDecoupledMessage, wParam, lParam) != FALSE;
 }
 
 void CMessageDecoupler::Detach() {
     m_target = nullptr;
-    // No window, or one whose thread has ended (its windows went with it,
-    // sent nothing): nothing else will delete this object.
-    if (!Hwnd() || !PostMessage(kCloseRequest, 0, 0))
+    if (m_window)
+        ::PostMessage(m_window, kCloseRequest, 0, 0);
+    EndCreatorsHold();
+}
+
+void CMessageDecoupler::EndCreatorsHold() {
+    if (m_creatorsHold.exchange(CreatorsHold::kEnded, std::memory_order_acq_rel) == CreatorsHold::kHeld)
+        LetGo();
+}
+
+void CMessageDecoupler::LetGo() {
+    if (m_holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }
 
@@ -30,21 +49,29 @@ void CMessageDecoupler::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, 
 }
 
 LRESULT CMessageDecoupler::OnCloseRequest(UINT, WPARAM, LPARAM, bool&) {
+    m_life = WindowLife::kClosing;
     // The default handling of WM_CLOSE destroys the window, and the final
-    // message deletes this object: nothing of it may be touched afterwards.
+    // message may delete this object: nothing of it may be touched afterwards.
     ::SendMessage(Hwnd(), WM_CLOSE, 0, 0);
     return 1;
 }
 
 LRESULT CMessageDecoupler::OnDecoupled(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
-    if (m_target)
-        m_target->OnDecoupledMessage(message, wParam, lParam);
+    if (IDecoupledMessages* target = m_target.load())
+        target->OnDecoupledMessage(message, wParam, lParam);
     return 1;
 }
 
 void CMessageDecoupler::OnFinalMessage(HWND) {
-    // The target may destroy the DTM, and with it whoever created this object.
-    if (IDecoupledMessages* target = std::exchange(m_target, nullptr))
-        target->AsynchronousReleaseDTM();
-    delete this;
+    // Only the close runs the target's last step; a window that went with its
+    // thread leaves the target its hold, and Detach lets go of it later.
+    if (m_life == WindowLife::kClosing) {
+        // The target may destroy the DTM, and with it whoever created this
+        // object: the creator's hold ends with the step, not through Detach.
+        if (IDecoupledMessages* target = m_target.exchange(nullptr)) {
+            target->AsynchronousReleaseDTM();
+            EndCreatorsHold();
+        }
+    }
+    LetGo();
 }

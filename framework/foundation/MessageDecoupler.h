@@ -2,14 +2,19 @@
 #include "framework/foundation/IDecoupledMessages.h"
 #include "platform/threading/WindowImpl.h"
 
+#include <atomic>
+
 // CMessageDecoupler: a hidden window on the thread that creates it. Work
 // posted to it runs later on that thread: WM_APP+100 is handed to the
 // target's OnDecoupledMessage, WM_APP+99 closes the window, and when the
 // window has processed its last message the target's AsynchronousReleaseDTM
-// runs and the decoupler deletes itself.
+// runs.
 // Thread: the creating thread handles every message; any thread may post.
-// Owner: itself (heap-allocated with new, deleted at its final message); the
-// target is not owned and must outlive the window.
+// Owner: itself. Its window holds it until the window's final message (also
+// when the window goes with its thread, unmessaged), and its creator holds it
+// until Detach or the target's last step; the last to let go deletes it,
+// whichever thread that is. Created without a target, the window alone holds
+// it. The target is not owned and must outlive the window.
 class CMessageDecoupler : public WindowImpl {
 public:
     static constexpr UINT kCloseRequest = WM_APP + 99;
@@ -18,15 +23,18 @@ public:
     CMessageDecoupler() = default;
 
     // Creates the window on the calling thread, then binds the target; false
-    // when the window could not be created.
+    // when the window could not be created. Without a target nobody may
+    // detach it: only its window holds it (when it has none it is gone).
     bool Create(IDecoupledMessages* target);
     // Queues the close; it runs when the window's thread next dispatches.
     void PostCloseRequest();
-    // The target goes away: nothing reaches it any more, and the decoupler
-    // deletes itself (at once when it has no window or the window's thread
-    // has ended, else at its final message). Call on the window's thread, or
-    // on another while none of the window's messages runs (the target torn
-    // down on a thread of its own); the pointer is dead afterwards.
+    // Queues work for the target, from any thread; false when the window is gone.
+    bool PostDecoupledMessage(WPARAM wParam, LPARAM lParam);
+    // The target goes away: nothing reaches it any more, and the creator's
+    // hold ends (the window closes when its thread next dispatches, or goes
+    // with that thread). Call on the window's thread, or on another while none
+    // of the window's messages runs (the target torn down on a thread of its
+    // own); the pointer is dead afterwards.
     void Detach();
 
     void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
@@ -37,8 +45,20 @@ protected:
     void OnFinalMessage(HWND hwnd) override;
 
 private:
+    // Where the window is in its life; only the window's thread moves it.
+    enum class WindowLife { kOpen, kClosing };
+    // The creator's hold, ended once by whichever road comes first.
+    enum class CreatorsHold { kHeld, kEnded };
+
     LRESULT OnCloseRequest(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     LRESULT OnDecoupled(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    void EndCreatorsHold();
+    // One holder lets go; the last deletes this.
+    void LetGo();
 
-    IDecoupledMessages* m_target = nullptr; // not owned
+    std::atomic<IDecoupledMessages*> m_target{nullptr}; // not owned
+    HWND m_window = nullptr;                            // set once by Create
+    WindowLife m_life = WindowLife::kOpen;              // window's thread only
+    std::atomic<CreatorsHold> m_creatorsHold{CreatorsHold::kHeld};
+    std::atomic<int> m_holders{1}; // the creator, and the window once made
 };

@@ -234,9 +234,44 @@ std::vector<std::function<void()>> Withdraw(ThreadState& self,
     return orphans;
 }
 
+namespace {
+
+// Takes one window of the thread out of the kernel; false when none is left.
+bool TakeAWindowOf(const ThreadState& self, HWND& hwnd, WindowImpl*& object) {
+    const KernelLock lock;
+    auto& windows = TheKernel().windows;
+    const auto it =
+        std::ranges::find_if(windows, [&](const auto& entry) { return entry.second->threadId == self.id; });
+    if (it == windows.end())
+        return false;
+    hwnd = reinterpret_cast<HWND>(it->first);
+    object = it->second->object;
+    windows.erase(it);
+    return true;
+}
+
+// One window at a time: a final message may delete another window's object,
+// whose destructor then takes its window out first.
+void EndWindowsOf(const ThreadState& self) {
+    HWND hwnd = nullptr;
+    WindowImpl* object = nullptr;
+    while (TakeAWindowOf(self, hwnd, object)) {
+        if (object)
+            EndWindowWithItsThread(*object, hwnd);
+    }
+}
+
+} // namespace
+
 void EndCurrentThread() {
     ThreadState& self = CurrentThread();
     EndApartmentOfCurrentThread();
+    {
+        const KernelLock lock;
+        if (self.ended)
+            return;
+    }
+    EndWindowsOf(self);
     std::vector<std::function<void()>> orphans;
     {
         const KernelLock lock;
@@ -247,6 +282,7 @@ void EndCurrentThread() {
         const auto owned = std::move(self.ownedMutexes);
         for (const auto& mutex : owned)
             mutex->Abandon();
+        // Whatever a final message created goes unmessaged.
         std::erase_if(TheKernel().windows,
                       [&](const auto& entry) { return entry.second->threadId == self.id; });
         orphans = Withdraw(self, [](const CrossThreadWork&) { return true; });

@@ -41,6 +41,11 @@ class WindowImpl;
 // final-message hook runs once the outermost message of the window returns.
 // Owner thread only.
 LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The end of a window whose thread ends without destroying it: no message
+// reaches it any more, and its object gets its final-message hook on that
+// thread, as after WM_NCDESTROY, so that an object that deletes itself there
+// is not lost with the thread. Owner thread only, the handle already gone.
+void EndWindowWithItsThread(WindowImpl& object, HWND hwnd);
 
 namespace kernel {
 
@@ -239,8 +244,9 @@ std::vector<std::function<void()>> Withdraw(ThreadState& self,
                                             const std::function<bool(const CrossThreadWork&)>& select)
     ZELMAR_REQUIRES(TheKernelLock());
 
-// Ends the calling thread's life in the runtime: its apartment, windows,
-// timers and queue go, its mutexes become abandoned, pending senders fail.
+// Ends the calling thread's life in the runtime: its apartment, windows
+// (each object given its final message), timers and queue go, its mutexes
+// become abandoned, pending senders fail.
 void EndCurrentThread() ZELMAR_EXCLUDES(TheKernelLock());
 // Implemented by the apartment code: leaves the thread's apartment for good.
 void EndApartmentOfCurrentThread();

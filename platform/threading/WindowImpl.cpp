@@ -43,6 +43,15 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return result;
 }
 
+void EndWindowWithItsThread(WindowImpl& object, HWND hwnd) {
+    object.m_hwnd = nullptr;
+    // Inside one of its own messages the object is still in use up the stack.
+    if (object.m_messageDepth > 0)
+        object.m_finalMessagePending = true;
+    else
+        object.OnFinalMessage(hwnd);
+}
+
 WindowImpl::~WindowImpl() {
     if (!m_hwnd)
         return;

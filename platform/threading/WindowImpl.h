@@ -41,11 +41,14 @@ public:
 protected:
     // Runs after WM_NCDESTROY, when the handle is already gone, and only once
     // the outermost message of this window that was being handled (the one
-    // whose handler destroyed the window) has returned; may delete this.
+    // whose handler destroyed the window) has returned; may delete this. A
+    // window whose thread ends without destroying it gets no WM_DESTROY or
+    // WM_NCDESTROY, but this still runs, on that thread.
     virtual void OnFinalMessage(HWND /*hwnd*/) {}
 
 private:
     friend LRESULT CallWindowProcedure(HWND, UINT, WPARAM, LPARAM);
+    friend void EndWindowWithItsThread(WindowImpl&, HWND);
     HWND m_hwnd = nullptr;
     int m_messageDepth = 0;             // messages of this window being handled
     bool m_finalMessagePending = false; // WM_NCDESTROY done, OnFinalMessage not yet run

@@ -42,14 +42,16 @@ constexpr std::int32_t kFiltering = 86;
 constexpr std::int32_t kUpperSensorLimit = 18;
 
 // What each state reached refuses, by the name of the call, and what the
-// status document tells of it: before the device type is known and after the
-// release it cannot be built (528, class not initialized).
+// status document tells of it: before the device type is known it cannot be
+// built (528, class not initialized), and after the release nothing answers.
 struct StateRow {
     const wchar_t* state;
     const wchar_t* status;
     Texts refused;
 };
 constexpr const wchar_t* kNoStatus = L"fails 0x80040210";
+// Once the release's last step ran, no call reaches the DTM (disconnected).
+constexpr const wchar_t* kEnded = L"fails 0x80010108";
 const StateRow kStates[] = {
     {L"Up",
      kNoStatus,
@@ -89,7 +91,7 @@ const StateRow kStates[] = {
       L"IDtm::Config", L"IDtm::SetCommunication", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToRelease",
       L"IDtm::SetLanguage"}},
     {L"Zombie",
-     kNoStatus,
+     kEnded,
      {L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::InitNew", L"IDtm::Config",
       L"IDtm::SetCommunication", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToRelease",
       L"IDtmOnlineParameter::UploadRequest", L"IDtmParameter::GetParameters"}},

@@ -62,7 +62,7 @@ TEST_F(PersistenceCalls, AreAllowedOrRefusedByState) {
     EXPECT_EQ(Run(save), Expect(S_OK, EDTMState::Configured));
     EXPECT_EQ(Run(load), Expect(E_FAIL, EDTMState::Configured));
     EXPECT_EQ(Run(initNew), Expect(E_FAIL, EDTMState::Configured));
-    // Released (Zombie, then without its framework part): answered, never reopened.
+    // Released (Zombie, then ended): refused, never reopened.
     const LogCapture capture;
     OnFrame([&] {
         VARIANT_BOOL released = VARIANT_FALSE;
@@ -70,9 +70,10 @@ TEST_F(PersistenceCalls, AreAllowedOrRefusedByState) {
         EXPECT_EQ(released, VARIANT_TRUE);
         EXPECT_EQ(load(*Persist().Get()), E_FAIL);
     });
-    EXPECT_EQ(Result(classId), S_OK);
-    EXPECT_EQ(Result(initNew), E_FAIL);
-    EXPECT_EQ(Result(load), E_FAIL);
+    // Once the last step ran, no call reaches it.
+    EXPECT_EQ(Result(classId), RPC_E_DISCONNECTED);
+    EXPECT_EQ(Result(initNew), RPC_E_DISCONNECTED);
+    EXPECT_EQ(Result(load), RPC_E_DISCONNECTED);
     // One refusal of the load in state Zombie, in the persistence's own words.
     const std::wstring logged = capture.Text();
     const std::wstring refusal = L"in state Zombie not allowed!";

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -97,6 +98,70 @@ TEST(MessageDecoupler, DetachedAfterItsWindowsThreadEndedItDeletesItself) {
     EXPECT_FALSE(IsWindow(decoupler->Hwnd()));
     decoupler->Detach(); // the leak check of the sanitizer build sees a lost decoupler
     EXPECT_EQ(target.m_releases, 0);
+}
+
+// A decoupler that tells when it is deleted, and on which thread.
+class ObservedDecoupler : public CMessageDecoupler {
+public:
+    explicit ObservedDecoupler(std::atomic<DWORD>& deletedOn) : m_deletedOn(deletedOn) {}
+
+protected:
+    ~ObservedDecoupler() override { m_deletedOn = GetCurrentThreadId(); }
+
+private:
+    std::atomic<DWORD>& m_deletedOn;
+};
+
+// The window's thread makes the decoupler, then ends without dispatching
+// anything once `beforeTheEnd` has run on the test's thread: the gap between
+// the thread's last dispatch and its end is where the close request lands.
+struct ThreadEndingAfter {
+    test::RecordingDecoupledMessages target;
+    std::atomic<DWORD> deletedOn{0};
+    ObservedDecoupler* decoupler = nullptr;
+    HWND window = nullptr;
+    DWORD windowThread = 0;
+
+    void Run(const std::function<void()>& beforeTheEnd) {
+        const HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        const HANDLE end = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        const HANDLE thread = StartThread(
+            [&] {
+                decoupler = new ObservedDecoupler(deletedOn);
+                const bool created = decoupler->Create(&target);
+                window = decoupler->Hwnd();
+                SetEvent(made);
+                WaitForSingleObject(end, INFINITE); // dispatches nothing
+                return created ? DWORD{0} : DWORD{1};
+            },
+            &windowThread);
+        WaitForSingleObject(made, INFINITE);
+        beforeTheEnd();
+        SetEvent(end);
+        WaitForSingleObject(thread, INFINITE);
+        for (const HANDLE handle : {made, end, thread})
+            CloseHandle(handle);
+    }
+};
+
+TEST(MessageDecoupler, DetachedAsItsWindowsThreadEndsUndispatchedItGoesWithThatThread) {
+    ThreadEndingAfter run;
+    // The close request is posted while the thread lives and is never dispatched.
+    run.Run([&] { run.decoupler->Detach(); });
+    EXPECT_EQ(run.deletedOn.load(), run.windowThread);
+    EXPECT_EQ(run.target.m_releases, 0);
+}
+
+TEST(MessageDecoupler, AWindowThatWentWithItsThreadRunsNoLastStepAndTheDecouplerWaitsForItsDetach) {
+    ThreadEndingAfter run;
+    // A close the target asked for, and never dispatched, is no close.
+    run.Run([&] { run.decoupler->PostCloseRequest(); });
+    EXPECT_EQ(run.target.m_releases, 0);
+    EXPECT_EQ(run.deletedOn.load(), 0u) << "the target still holds it";
+    EXPECT_FALSE(IsWindow(run.window));
+    run.decoupler->Detach();
+    EXPECT_EQ(run.deletedOn.load(), GetCurrentThreadId());
+    EXPECT_EQ(run.target.m_releases, 0);
 }
 
 // Records where and how the function object ran; the test waits for its deletion.

@@ -55,12 +55,15 @@ private:
     LRESULT OnAnswer(UINT, WPARAM wParam, LPARAM, bool&) {
         return static_cast<LRESULT>(wParam * 2 + GetCurrentThreadId() * 1000);
     }
+
+protected:
     void OnFinalMessage(HWND hwnd) override {
         m_log.push_back({0, 0, GetCurrentThreadId(), ::IsWindow(hwnd) != FALSE});
         if (m_deleteAtEnd)
             delete this;
     }
 
+private:
     std::vector<Seen>& m_log;
     bool m_deleteAtEnd;
     HWND m_current = nullptr;
@@ -224,12 +227,15 @@ TEST(Window, SenderIsReleasedWhenTheOwnerThreadEnds) {
     HANDLE created = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE leave = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::unique_ptr<RecordingWindow> window; // outlives its thread, which never destroys it
-    HANDLE owner = StartThread([&] {
-        window = std::make_unique<RecordingWindow>(log);
-        hwnd = window->Create();
-        SetEvent(created);
-        return WaitForSingleObject(leave, INFINITE); // serves nothing
-    });
+    DWORD ownerId = 0;
+    HANDLE owner = StartThread(
+        [&] {
+            window = std::make_unique<RecordingWindow>(log);
+            hwnd = window->Create();
+            SetEvent(created);
+            return WaitForSingleObject(leave, INFINITE); // serves nothing
+        },
+        &ownerId);
     WaitForSingleObject(created, INFINITE);
     DWORD senderId = 0;
     HANDLE sender = StartThread([hwnd] { return DWORD(SendMessage(hwnd, kAnswer, 1, 0)); }, &senderId);
@@ -243,10 +249,55 @@ TEST(Window, SenderIsReleasedWhenTheOwnerThreadEnds) {
     WaitForSingleObject(owner, INFINITE);
     EXPECT_FALSE(IsWindow(hwnd)) << "a thread's windows end with it";
     EXPECT_FALSE(PostMessage(hwnd, kRecorded, 0, 0));
-    EXPECT_TRUE(log.empty());
+    // No WM_DESTROY: only the final message, on the thread that ended.
+    EXPECT_EQ(log, (std::vector<Seen>{{0, 0, ownerId, false}}));
     window.reset();
     for (HANDLE h : {created, leave, owner, sender})
         CloseHandle(h);
+}
+
+// A window that deletes its object at its final message, and its sibling's
+// object with it.
+class TakingItsSiblingAlong : public RecordingWindow {
+public:
+    TakingItsSiblingAlong(std::vector<Seen>& log, std::unique_ptr<RecordingWindow>& sibling)
+        : RecordingWindow(log, true), m_sibling(sibling) {}
+
+private:
+    void OnFinalMessage(HWND hwnd) override {
+        m_sibling.reset();
+        RecordingWindow::OnFinalMessage(hwnd); // deletes this
+    }
+    std::unique_ptr<RecordingWindow>& m_sibling;
+};
+
+TEST(Window, AThreadEndingWithItsWindowsGivesEachObjectItsFinalMessageOnce) {
+    std::vector<Seen> log;
+    std::unique_ptr<RecordingWindow> sibling;
+    DWORD ownerId = 0;
+    HWND hwnds[3] = {};
+    const HANDLE owner = StartThread(
+        [&] {
+            // Whichever of the first two ends first, the other's object is
+            // gone or still there, never reached once freed.
+            sibling = std::make_unique<RecordingWindow>(log);
+            hwnds[0] = sibling->Create();
+            hwnds[1] = (new TakingItsSiblingAlong(log, sibling))->Create();
+            hwnds[2] = (new RecordingWindow(log, true))->Create();
+            return DWORD{0};
+        },
+        &ownerId);
+    WaitForSingleObject(owner, INFINITE);
+    CloseHandle(owner);
+    EXPECT_FALSE(sibling);
+    for (const HWND hwnd : hwnds)
+        EXPECT_FALSE(IsWindow(hwnd));
+    // The sibling's own final message comes only when its window was ended
+    // before its object went.
+    ASSERT_GE(log.size(), 2u);
+    ASSERT_LE(log.size(), 3u);
+    for (const Seen& seen : log)
+        EXPECT_EQ(seen, (Seen{0, 0, ownerId, false}));
 }
 
 TEST(Queue, QuitComesAfterPostedMessagesAndThreadMessagesArrive) {
