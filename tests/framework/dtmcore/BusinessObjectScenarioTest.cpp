@@ -98,10 +98,10 @@ const StateRow kStates[] = {
 };
 
 // The answers a refusal gives: FALSE for an FDT call, a failure for the data
-// set's persistence, no document.
+// set's persistence, no document; once the DTM ended, disconnected.
 bool IsRefusal(const std::wstring& answer) {
-    return answer == L"FALSE" || answer == L"fails" || answer == L"fails 0x80004005" || answer == L"<null>" ||
-           answer.empty();
+    return answer == L"FALSE" || answer == L"fails" || answer == L"fails 0x80004005" || answer == kEnded ||
+           answer == L"<null>" || answer.empty();
 }
 
 class BusinessObjectScenario : public test::FrameOverLibrary<> {
