@@ -18,6 +18,7 @@ using namespace CommunicationXml;
 #include "platform/threading/Apartment.h"
 #include "platform/threading/GlobalInterfaceTable.h"
 #include "platform/threading/Messages.h"
+#include "platform/threading/Proxy.h"
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlEscape.h"
 
@@ -387,7 +388,7 @@ public:
     template <class Call, class Rollback>
     void Send(RequestKind kind, const std::wstring& invokeId, const std::wstring& request, bool keep,
               Call call, Rollback rollback) ZELMAR_RELEASE() ZELMAR_NO_THREAD_SAFETY_ANALYSIS {
-        m_provider.AddPendingRequest(kind, invokeId, request, keep);
+        m_provider.AddPendingRequest(kind, invokeId, request, keep, HomeThreadOf(m_frame.Get()));
         Unlock();
         m_provider.SendToFrame(
             m_location, invokeId, [&](VARIANT_BOOL* accepted) { return call(*m_frame, accepted); }, rollback);
@@ -684,9 +685,13 @@ SchemaVersion CCommunicationProvider::GetParentFdtVersion() {
 // ---- pending requests ----
 
 void CCommunicationProvider::AddPendingRequest(RequestKind kind, const std::wstring& invokeId,
-                                               const std::wstring& request, bool keep) {
+                                               const std::wstring& request, bool keep,
+                                               DWORD answeringThread) {
     MutexLock lock(m_requestLock);
     m_pendingRequests[invokeId] = std::make_unique<_PendingRequest>(kind, invokeId, request, keep);
+    // From before the frame has it: the frame's thread may end the DTM
+    // holding the answer in hand, which the end must not wait for there.
+    m_answersAwaited[invokeId] = std::make_unique<CDtmThreads::AnswerAwaited>(answeringThread);
 }
 
 std::unique_ptr<_PendingRequest> CCommunicationProvider::TakePendingRequest(const std::wstring& invokeId,
@@ -696,6 +701,7 @@ std::unique_ptr<_PendingRequest> CCommunicationProvider::TakePendingRequest(cons
         return nullptr;
     if (copyIfKept && found->second->IsKept())
         return std::make_unique<_PendingRequest>(*found->second);
+    m_answersAwaited.erase(invokeId);
     auto request = std::move(found->second);
     m_pendingRequests.erase(found);
     return request;
@@ -721,6 +727,7 @@ void CCommunicationProvider::AbortPendingRequests(AbortCauseOf causeOf) {
         m_waitList.Complete(std::move(request));
     }
     m_pendingRequests.clear();
+    m_answersAwaited.clear();
 }
 
 void CCommunicationProvider::MarkPendingRequestsEnded() {
@@ -732,6 +739,7 @@ void CCommunicationProvider::MarkPendingRequestsEnded() {
 void CCommunicationProvider::ClearPendingRequests() {
     MutexLock lock(m_requestLock);
     m_pendingRequests.clear();
+    m_answersAwaited.clear();
 }
 
 void CCommunicationProvider::ClearRequests() {

@@ -42,6 +42,7 @@
 #include "framework/communication/ResponseWaitList.h"
 #include "framework/foundation/CallCounter.h"
 #include "framework/foundation/DTMStateTypes.h"
+#include "framework/foundation/DtmThreads.h"
 #include "framework/foundation/SchemaVersion.h"
 #include "platform/com/ComPtr.h"
 #include "platform/system/CriticalSection.h"
@@ -201,8 +202,10 @@ private:
     IDTMStatus* BoundStatus();
     SchemaVersion ReadParentFdtVersion(const std::wstring& connectAnswer);
 
+    // Kept until its answer is taken; the frame answers on `answeringThread`
+    // (0: a thread the DTM cannot name).
     void AddPendingRequest(RequestKind kind, const std::wstring& invokeId, const std::wstring& request,
-                           bool keep) ZELMAR_EXCLUDES(m_requestLock);
+                           bool keep, DWORD answeringThread) ZELMAR_EXCLUDES(m_requestLock);
     std::unique_ptr<_PendingRequest> TakePendingRequest(const std::wstring& invokeId, bool copyIfKept)
         ZELMAR_REQUIRES(m_requestLock);
     // The answer to a connect or disconnect: taken and handed on under the
@@ -281,6 +284,11 @@ private:
     Mutex m_requestLock;
     std::map<std::wstring, std::unique_ptr<_PendingRequest>>
         m_pendingRequests ZELMAR_GUARDED_BY(m_requestLock);
+    // Each pending request's answer, listed as awaited for the DTM's end
+    // while the request is in m_pendingRequests; an entry takes the list's
+    // own lock, which nests in none and under which nothing waits.
+    std::map<std::wstring, std::unique_ptr<CDtmThreads::AnswerAwaited>>
+        m_answersAwaited ZELMAR_GUARDED_BY(m_requestLock);
     ConnectionState m_connectionState ZELMAR_GUARDED_BY(m_providerLock) = ConnectionState::NotConnected;
     // The frame's interface kept for the thread that attached the communication.
     ComPtr<IFdtCommunication> m_cachedFrameCommunication ZELMAR_GUARDED_BY(m_providerLock);

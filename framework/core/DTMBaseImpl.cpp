@@ -2,6 +2,7 @@
 
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/DtmThreads.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/FilePaths.h"
@@ -816,7 +817,13 @@ bool CDTMBaseImpl::CloseActiveXRequest(const std::wstring& invokeId, bool decoup
         if (!activeX)
             return;
         VARIANT_BOOL answer = VARIANT_FALSE;
-        const HRESULT result = activeX->CloseActiveXControlRequest(Bstr(invokeId).Get(), &answer);
+        HRESULT result = S_OK;
+        {
+            // The frame may close the window only once a thread of its own
+            // is done, which may be ending the DTM: no end waits there.
+            const CDtmThreads::AnswerAwaited awaited(CDtmThreads::AnswerAwaited::kAnyThread);
+            result = activeX->CloseActiveXControlRequest(Bstr(invokeId).Get(), &answer);
+        }
         accepted = IsYes(result, answer);
         if (!accepted)
             Log(LogLevel::Warning, ZELMAR_HERE(), L"IFdtActiveX::CloseActiveXControlRequest failed!",

@@ -267,6 +267,20 @@ HRESULT MarshalPassedInterface(IUnknown* object, REFIID iid, void** result) {
     return MakeProxy(object, home, iid, result, &iid);
 }
 
+DWORD HomeThreadOf(IUnknown* object) {
+    if (!object)
+        return 0;
+    void* found = nullptr;
+    if (SUCCEEDED(object->QueryInterface(ProxyOrigin::kIid, &found)) && found) {
+        const ApartmentRef& home = static_cast<const ProxyOrigin*>(found)->OriginApartment();
+        const DWORD thread = home ? home->ThreadId() : 0;
+        object->Release(); // the reference the question added to the same proxy
+        return thread;
+    }
+    const ApartmentRef own = CurrentApartment();
+    return own && !IsAgile(object) ? own->ThreadId() : 0;
+}
+
 void SettleReturnedInterface(IUnknown*& object, ReturnedHome& home) {
     void* found = nullptr;
     if (!object || FAILED(object->QueryInterface(ProxyOrigin::kIid, &found)) || !found)

@@ -85,6 +85,12 @@ protected:
 // agile object itself from every thread.
 HRESULT MarshalPassedInterface(IUnknown* object, REFIID iid, void** result);
 
+// The thread whose apartment runs the calls the calling thread makes on
+// `object`: a proxy's origin apartment's owner, the calling thread for an
+// object of its own apartment; 0 for an agile object or one called outside
+// any apartment, which runs calls on whatever thread makes them.
+DWORD HomeThreadOf(IUnknown* object);
+
 // What every proxy tells of the object behind it, asked for through
 // QueryInterface with kIid (one reference added, released through the
 // proxy's own interface). Thread: any.

@@ -3,7 +3,9 @@
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CaughtException.h"
 #include "framework/CommunicationDoubles.h"
+#include "framework/foundation/DtmThreads.h"
 #include "platform/fdt/FdtProtocols.h"
+#include "platform/system/TextConversion.h"
 #include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +141,41 @@ TEST_F(CommunicationProviderTest, AKeptTransactionTakesEveryAnswer) {
         ASSERT_EQ(Wait(L"t", record), WaitResult::WaitResponse);
         EXPECT_EQ(record.GetResponse(), answer);
         EXPECT_TRUE(record.IsKept());
+    }
+}
+
+// The DTM's end must not wait on the thread the frame answers on while a
+// request's answer is to come: from the request's sending until its answer
+// is taken, its wait ends without it, or the connection ends.
+TEST_F(CommunicationProviderTest, ARequestsAnswerIsAwaitedOnTheFramesThreadUntilItCameOrNeverWill) {
+    const auto awaitedOnTheFramesThread = [&] {
+        bool awaited = false;
+        m_frame.RunOnFrameThread([&] { awaited = CDtmThreads::OneWaitsHere(); });
+        return awaited;
+    };
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    EXPECT_FALSE(awaitedOnTheFramesThread());
+    const struct {
+        const char* name;
+        std::function<void(const std::wstring& invokeId)> ends;
+    } cases[] = {
+        {"answered", [&](const std::wstring& id) { m_provider.NotifyTransactionResponse(id, L"<one/>"); }},
+        {"its wait ended",
+         [&](const std::wstring& id) {
+             _PendingRequest record;
+             EXPECT_EQ(Wait(id, record, 20), WaitResult::WaitTimedOut);
+         }},
+        {"the connection ended", [&](const std::wstring&) { m_provider.NotifyAbort(L"a"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring invokeId = Utf8ToWide(c.name);
+        m_frame.Script(FrameRequest::Transaction, FrameBehaviour::NeverAnswer);
+        m_provider.TransactionRequest(invokeId, L"<r/>", false);
+        EXPECT_TRUE(awaitedOnTheFramesThread());
+        EXPECT_FALSE(CDtmThreads::OneWaitsHere()) << "the answer comes on the frame's thread only";
+        c.ends(invokeId);
+        EXPECT_FALSE(awaitedOnTheFramesThread());
     }
 }
 

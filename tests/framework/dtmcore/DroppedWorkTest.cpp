@@ -497,15 +497,19 @@ protected:
             EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
             break;
         }
-        case WhileChecked::DtmEnd:
+        case WhileChecked::DtmEnd: {
             // The DTM's own end without the release hooks (the frame cannot
-            // release a communication in use); the answer reaches it in its
-            // wait for the worker.
-            OnFrame([&] {
-                m_frame->DeliverHeldAnswer();
-                m_core->Terminate();
-            });
+            // release a communication in use), on the frame's thread, which
+            // holds the answer the device check waits for: the end goes to
+            // a thread of its own, the method ends there at once, and the
+            // answer then goes on.
+            const std::size_t ends = Notifications(m_asker->ProgId(), 5001, 5001).size();
+            OnFrame([&] { m_core->Terminate(); });
+            const bool ended = WaitForNotification(m_asker->ProgId(), 5001, ends + 1);
+            m_frame->DeliverHeldAnswer();
+            EXPECT_TRUE(ended) << "it did not end at the DTM's end";
             return;
+        }
         case WhileChecked::OwnStop:
             EXPECT_EQ(FromInterface([&] { return m_asker->CancelMethod(true); }), L"TRUE");
             break;

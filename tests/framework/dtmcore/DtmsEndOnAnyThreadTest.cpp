@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -363,11 +364,36 @@ TEST_F(EndsAtTheEnd, AtTheReleaseTheWindowHearsEveryEndBeforeTheFrameClosesIt) {
 // A window asks the DTM to have it closed: the request runs on a thread of
 // its own, which asks the frame (here refused) and logs the refusal. The
 // frame lets go of the DTM while that thread runs, inside its answer (the end
-// goes to a thread of its own) or right after the window's call (the end
-// runs on the frame's thread): the end waits for the request, which frees
-// nothing it still uses (the sanitizer trees check).
-enum class LetsGo { InsideItsAnswer, AfterTheWindowsCall };
+// goes to a thread of its own), right after the window's call (the end runs
+// on the frame's thread), or on a thread it starts in its answer and waits
+// for there without serving calls (a frame's clean-up): the end waits for the
+// request, which frees nothing it still uses (the sanitizer trees check), and
+// never on a thread the request's answer waits for.
+enum class LetsGo {
+    InsideItsAnswer,
+    AfterTheWindowsCall,
+    LastReleaseOnAThreadItsAnswerWaitsFor,
+    TerminateOnAThreadItsAnswerWaitsFor,
+};
 class ACloseRequestAtTheEnd : public CallOfTheDtm, public ::testing::WithParamInterface<LetsGo> {};
+
+// The frame's answer lets go on a thread of its own and waits for it without
+// serving calls, bounded: false when that thread was still inside the end.
+bool LetGoOnAThreadTheAnswerWaitsFor(const std::function<void()>& letGo) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> returned = done->get_future();
+    std::thread letting([letGo, done] {
+        letGo();
+        done->set_value();
+    });
+    const bool inTime = returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A late one returns once the answer has: the request it waits for then ends.
+    if (inTime)
+        letting.join();
+    else
+        letting.detach();
+    return inTime;
+}
 
 TEST_P(ACloseRequestAtTheEnd, EndsBeforeTheDtmItUsesGoes) {
     const auto last = std::make_shared<ComPtr<IUnknown>>();
@@ -377,26 +403,58 @@ TEST_P(ACloseRequestAtTheEnd, EndsBeforeTheDtmItUsesGoes) {
         m_dtm = nullptr;
     });
     m_frame->Container().Script(L"CloseActiveXControlRequest", S_OK, L"0");
-    if (GetParam() == LetsGo::InsideItsAnswer)
-        m_frame->Container().SetCallHook([last](const fixtures::ContainerCall& call) {
-            if (call.method == L"CloseActiveXControlRequest")
-                *last = nullptr;
-        });
+    CDTMCoreImpl* core = m_core;
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    auto outOfTheEnd = std::make_shared<std::atomic<bool>>(true);
+    m_frame->Container().SetCallHook([last, core, answers, outOfTheEnd](const fixtures::ContainerCall& call) {
+        if (call.method != L"CloseActiveXControlRequest")
+            return;
+        ++*answers;
+        switch (GetParam()) {
+        case LetsGo::InsideItsAnswer:
+            *last = nullptr;
+            break;
+        case LetsGo::LastReleaseOnAThreadItsAnswerWaitsFor:
+            *outOfTheEnd = LetGoOnAThreadTheAnswerWaitsFor([last] { *last = nullptr; });
+            break;
+        case LetsGo::TerminateOnAThreadItsAnswerWaitsFor:
+            *outOfTheEnd = LetGoOnAThreadTheAnswerWaitsFor([core] { core->Terminate(); });
+            break;
+        case LetsGo::AfterTheWindowsCall:
+            break;
+        }
+    });
     OnFrame([&] {
         EXPECT_EQ(last->As<IDTMBaseServices>()->CloseRequest(Bstr(kWindowOfWork).Get()), S_OK);
         if (GetParam() == LetsGo::AfterTheWindowsCall)
             *last = nullptr;
     });
+    if (GetParam() == LetsGo::TerminateOnAThreadItsAnswerWaitsFor) {
+        for (int round = 0; round < 2000 && answers->load() == 0; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        OnFrame([&] { *last = nullptr; });
+    }
     EXPECT_TRUE(WaitUntilDestroyed()) << "the DTM was never destroyed";
+    EXPECT_TRUE(outOfTheEnd->load()) << "the end waited for the close request whose answer waited for it";
+    EXPECT_EQ(answers->load(), 1) << "the frame was not asked once to close the window";
     m_frame->Container().SetCallHook({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ACloseRequestAtTheEnd,
-                         ::testing::Values(LetsGo::InsideItsAnswer, LetsGo::AfterTheWindowsCall),
+                         ::testing::Values(LetsGo::InsideItsAnswer, LetsGo::AfterTheWindowsCall,
+                                           LetsGo::LastReleaseOnAThreadItsAnswerWaitsFor,
+                                           LetsGo::TerminateOnAThreadItsAnswerWaitsFor),
                          [](const testing::TestParamInfo<LetsGo>& info) {
-                             return std::string(info.param == LetsGo::InsideItsAnswer
-                                                    ? "frame_lets_go_inside_its_answer"
-                                                    : "frame_lets_go_after_the_windows_call");
+                             switch (info.param) {
+                             case LetsGo::InsideItsAnswer:
+                                 return std::string("frame_lets_go_inside_its_answer");
+                             case LetsGo::AfterTheWindowsCall:
+                                 return std::string("frame_lets_go_after_the_windows_call");
+                             case LetsGo::LastReleaseOnAThreadItsAnswerWaitsFor:
+                                 return std::string("last_release_on_a_thread_the_frames_answer_waits_for");
+                             default:
+                                 return std::string("terminate_on_a_thread_the_frames_answer_waits_for");
+                             }
                          });
 
 // A window's close request is in flight when the DTM ends: the frame answers

@@ -14,6 +14,8 @@
 #include "platform/satellite/IParameterAccess.h"
 #include "ui/text/TransferOutcome.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -592,6 +594,89 @@ TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneC
     }
     EXPECT_TRUE(*destroyed);
 }
+
+// The frame lets go of the DTM (Terminate, or its last release) on its own
+// thread just before it delivers an answer that a running upload waits for.
+// The end cannot wait there for the upload, whose answer that thread holds:
+// the frame's thread is out of the end before it delivers the answer, the
+// upload gets it, runs to its end and is told it once, and the DTM goes.
+enum class LetsGoBy { Terminate, LastRelease };
+
+struct LettingGo {
+    const char* name;
+    LetsGoBy how;
+};
+
+const LettingGo kLettingGo[] = {
+    {"terminate", LetsGoBy::Terminate},
+    {"last_release", LetsGoBy::LastRelease},
+};
+
+void PrintTo(const LettingGo& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// What the frame's thread did around the answer, in order.
+enum class AnswerStep { Waiting, EndReturned, Delivered, DeliveredInsideTheEnd };
+
+class EndBeforeAnAnswer : public OnlineTransfer, public ::testing::WithParamInterface<LettingGo> {};
+
+TEST_P(EndBeforeAnAnswer, LeavesTheFramesThreadBeforeItDeliversTheAnswerAndTheUploadIsToldOnce) {
+    const LetsGoBy how = GetParam().how;
+    auto last = std::make_shared<ComPtr<IUnknown>>();
+    auto step = std::make_shared<std::atomic<AnswerStep>>(AnswerStep::Waiting);
+    CDTMCoreImpl* core = m_core;
+    // The first answer of the upload, held by the frame's thread as it lets go.
+    m_frame->SetAnswerHook([last, step, core, how](const fixtures::AnswerPoint& at) {
+        if (at.index != 0 || at.aborted)
+            return false;
+        if (at.delivered) {
+            AnswerStep waiting = AnswerStep::Waiting;
+            if (!step->compare_exchange_strong(waiting, AnswerStep::DeliveredInsideTheEnd)) {
+                AnswerStep returned = AnswerStep::EndReturned;
+                step->compare_exchange_strong(returned, AnswerStep::Delivered);
+            }
+            return false;
+        }
+        if (how == LetsGoBy::Terminate)
+            core->Terminate();
+        else
+            *last = nullptr;
+        AnswerStep waiting = AnswerStep::Waiting;
+        step->compare_exchange_strong(waiting, AnswerStep::EndReturned);
+        return false;
+    });
+    OnFrame([&] {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(
+            m_object.As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U1").Get(), Bstr(L"").Get(), &result),
+            S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        if (how == LetsGoBy::LastRelease) {
+            *last = m_object.As<IUnknown>();
+            m_object = nullptr;
+            m_dtm = nullptr;
+        }
+    });
+    // Bounded: the end that waits for the upload holds the thread for the reply time-out.
+    EXPECT_TRUE(WaitUntil([&] { return step->load() != AnswerStep::Waiting; }));
+    EXPECT_TRUE(WaitUntil([&] { return step->load() == AnswerStep::Delivered; }))
+        << "the frame's thread delivered the answer inside the end";
+    EXPECT_TRUE(WaitUntil([&] { return !m_frame->Events(L"OnUploadFinished").empty(); }))
+        << "the upload was never told its end";
+    if (how == LetsGoBy::Terminate)
+        OnFrame([&] { m_core->ReleaseSelfReference(); });
+    EXPECT_TRUE(WaitUntilDestroyed()) << "the DTM was never destroyed";
+    m_frame->SetAnswerHook({});
+    // The end without the release lets the running work end before it frees what it uses.
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}))
+        << "the upload was not told its end once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndBeforeAnAnswer, ::testing::ValuesIn(kLettingGo),
+                         [](const testing::TestParamInfo<LettingGo>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

@@ -684,6 +684,25 @@ TEST(GlobalInterfaceTable, ObjectItselfInItsOwnApartmentOrWhenFreeThreaded) {
     EXPECT_EQ(g_liveCalculators, 0);
 }
 
+// The thread that runs a caller's calls on an object: a proxy's owner, the
+// caller itself for an object of its own apartment, none for an agile object
+// or a caller outside any apartment.
+TEST(GlobalInterfaceTable, TheHomeThreadOfAnObjectIsTheThreadThatRunsItsCalls) {
+    EXPECT_EQ(HomeThreadOf(nullptr), 0u);
+    ServerThread server;
+    {
+        ScopedCom com(COINIT_APARTMENTTHREADED);
+        EXPECT_EQ(HomeThreadOf(Fetch(server.Cookie()).Get()), server.ThreadId()) << "a proxy";
+        EXPECT_EQ(HomeThreadOf(Calculator::Create().Get()), GetCurrentThreadId()) << "its own apartment's";
+        const ComPtr<ICalculator> agile(CreateComObject<AgileCalculator>().Get());
+        EXPECT_EQ(HomeThreadOf(agile.Get()), 0u) << "an agile object";
+    }
+    ScopedCom com(COINIT_MULTITHREADED);
+    EXPECT_EQ(HomeThreadOf(Fetch(server.Cookie()).Get()), server.ThreadId())
+        << "a proxy, free-threaded caller";
+    EXPECT_EQ(HomeThreadOf(Calculator::Create().Get()), 0u) << "free-threaded";
+}
+
 // Serves the calls made into this thread's apartment until the thread ends; its exit code.
 DWORD ServeUntilEnded(HANDLE thread) {
     MSG msg;
