@@ -1,12 +1,14 @@
 #pragma once
 // CDTMEnd: where the DTM's end runs. On a thread that may wait for every
 // thread of the DTM (CDtmThreads) it runs there and then. On one of those
-// threads, or on a thread running work that one of them waits for (a
-// control's delivery, a frame's callback during device work, the frame's
-// answer to a release's signal), it goes to a thread of its own: the thread it
-// came on goes back to its work, which ends before the end frees it, and the
-// end waits for the DTM's threads and tells the windows their ends there, as
-// on the frame's thread. An end handed over starts once the one handed over
+// threads, on a thread running work that one of them waits for (a control's
+// delivery, a frame's callback during device work, the frame's answer to a
+// release's signal), or on one that may hold an answer the DTM's work awaits
+// (the frame's thread about to deliver a communication answer; any thread
+// while a close request is with the frame), it goes to a thread of its own:
+// the thread it came on goes back to its work, which ends before the end
+// frees it, and the end waits for the DTM's threads and tells the windows
+// their ends there, as on the frame's thread. An end handed over starts once the one handed over
 // before has ended.
 // Thread: any. m_lock guards the handed-over ends' threads.
 // Owner: the DTM's framework object, as a member. A handed-over end may
