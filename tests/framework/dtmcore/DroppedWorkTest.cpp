@@ -208,6 +208,11 @@ protected:
         ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(kHolderMethod); }), L"TRUE");
         ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > pages; }));
     }
+    // A method's page goes out before its wait begins: having heard the page
+    // is no sign yet that the method waits.
+    bool WaitUntilAPageAwaitsAnswer() {
+        return WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); });
+    }
     std::wstring Transfer(bool upload) {
         return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
             const ComPtr<IDtmOnlineParameter> transfers = ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>();
@@ -750,6 +755,7 @@ TEST_F(CancelOfAWindow, WithAMethodQueuedLeavesAnotherWindowsPreWriteAction) {
     ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(kLongTag)); }),
               L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > shown; }));
+    ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the write's action waits on its page";
     const std::size_t ends = Notifications(kHolder, 5001, 5001).size();
     ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(kHolderMethod); }), L"TRUE");
     EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
@@ -1743,8 +1749,7 @@ TEST_P(MethodAskedByItsWindowsAddress, EndsWithItsWindowAndTellsTheTwinNothing) 
     }
     ASSERT_EQ(FromInterface([&] { return second.CallMethod(kResetFlagMethod, L"online-2"); }), L"TRUE");
     if (!queued) {
-        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
-            << "the method's page waits at the second window";
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the method's page waits at the second window";
     }
     const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
     EXPECT_EQ(FromInterface([&] { return second.Unregister(L"online-2", VARIANT_FALSE); }), L"TRUE");
@@ -1805,8 +1810,7 @@ TEST_F(MethodOfATwinWhoseFirstGoes, WhileItRunsTellsTheWindowThatAskedItsEnd) {
     });
     m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
     ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
-        << "the method's page waits at the first window";
+    ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the method's page waits at the first window";
     EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
@@ -2040,7 +2044,7 @@ TEST_F(CancelOfAWindow, WithNothingOfItsOwnEndsTheEditActionAWindowAskedFor) {
         ASSERT_EQ(FromInterface(
                       [&] { return asking.EditAction(kOnline, kPostEditAction, std::to_wstring(kLongTag)); }),
                   L"TRUE");
-        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }));
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer());
         EXPECT_EQ(FromInterface([&] { return asking.CancelMethod(true); }), L"TRUE");
         if (c.closes) {
             EXPECT_EQ(FromInterface([&] { return asking.Unregister(invokeId, VARIANT_FALSE); }), L"TRUE");
@@ -2089,6 +2093,7 @@ TEST_F(CancelOfAWindow, WithNothingOfItsOwnLeavesAnotherWindowsWriteAction) {
             FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(kLongTag)); }),
             L"TRUE");
         ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > shown; }));
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the write's action waits on its page";
         EXPECT_EQ(FromInterface([&] { return idle.CancelMethod(true); }), L"TRUE");
         if (c.closes) {
             EXPECT_EQ(FromInterface([&] { return idle.Unregister(invokeId, VARIANT_FALSE); }), L"TRUE");
@@ -2128,8 +2133,7 @@ TEST_P(MethodOfATwinEndedByTheFirstsLoss, TellsTheTwinThatTheWindowShowingItWasC
     }
     ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
     if (!queued) {
-        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
-            << "the method's page waits at the first window";
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the method's page waits at the first window";
     }
     EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
     const Texts expected{queued ? NotStarted(FailureCause::WindowGone) : Stopped(FailureCause::WindowGone)};
@@ -2232,8 +2236,7 @@ TEST_P(TwinWithAMethodOfItsOwn, HearsOnlyItsOwnMethodsEndWhenAKindsMethodEnds) {
     }
     ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod, L"online-2"); }), L"TRUE");
     if (!queued) {
-        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
-            << "the twin's method waits on its page";
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the twin's method waits on its page";
     }
     fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
     ASSERT_EQ(FromInterface([&] { return frameUi.CallMethod(kResetFlagMethod, m_asker->ProgId()); }),
