@@ -139,6 +139,9 @@ public:
     Failure GetIdentityCheckFailure() const { return m_identityCheck.LastFailure(); }
     bool CheckDeviceForPrint() { return m_identityCheck.CheckDeviceForPrint(); }
     bool IsWorkerRunning();
+    // The worker's thread id; 0 when no worker runs. Lets a test on a manual
+    // clock see what the worker waits for.
+    DWORD WorkerThreadId() { return m_workerQueue.WorkerThreadId(); }
     // No request queued or running, and every notification posted so far
     // delivered to its control: the DTM does nothing a control would see.
     bool IsSettled();

@@ -167,6 +167,7 @@ void SleepUntil(ThreadState& self, std::uint64_t deadline) {
     }
     self.asleep = true;
     self.sleepsUntil = deadline;
+    ++self.sleeps;
     // Read under the lock: whoever changes what the caller looked at bumps
     // the count after this, and the sleep below then ends at once.
     const std::uint32_t seen = self.wake.Count();

@@ -192,6 +192,7 @@ struct ThreadState : std::enable_shared_from_this<ThreadState> {
     bool ended ZELMAR_GUARDED_BY(TheKernelLock()) = false;
     bool asleep ZELMAR_GUARDED_BY(TheKernelLock()) = false;                     // inside SleepUntil
     std::uint64_t sleepsUntil ZELMAR_GUARDED_BY(TheKernelLock()) = kNoDeadline; // while asleep
+    std::uint64_t sleeps ZELMAR_GUARDED_BY(TheKernelLock()) = 0;                // how often it went to sleep
     std::deque<MSG> posted ZELMAR_GUARDED_BY(TheKernelLock());
     bool quitPending ZELMAR_GUARDED_BY(TheKernelLock()) = false;
     int quitCode ZELMAR_GUARDED_BY(TheKernelLock()) = 0;

@@ -101,6 +101,15 @@ bool IsThreadAsleep(DWORD threadId) {
     return it != threads.end() && it->second->asleep;
 }
 
+std::optional<std::uint64_t> ThreadSleepNumber(DWORD threadId) {
+    const KernelLock lock;
+    const auto& threads = TheKernel().threads;
+    const auto it = threads.find(threadId);
+    if (it == threads.end() || !it->second->asleep)
+        return std::nullopt;
+    return it->second->sleeps;
+}
+
 DWORD GetCurrentThreadId() {
     return CurrentThread().id;
 }

@@ -5,7 +5,9 @@
 #include "platform/com/ComModule.h"
 #include "platform/threading/Synchronization.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 inline constexpr DWORD STILL_ACTIVE = 259;
@@ -43,6 +45,10 @@ DWORD GetCurrentThreadId();
 // GetMessage, a call or message sent to another thread). Lets tests on a
 // manual clock know that a thread has taken its time-out before moving time.
 bool IsThreadAsleep(DWORD threadId);
+// The number of the sleep the thread is in now, counted over its life; none
+// while it is awake. Lets a test on a manual clock move the clock once for
+// each wait a thread begins, and not again for a wait it moved it for.
+std::optional<std::uint64_t> ThreadSleepNumber(DWORD threadId);
 
 // Sleeps on the current clock; 0 gives up the rest of the time slice.
 void Sleep(DWORD milliseconds);

@@ -18,6 +18,7 @@
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/system/Clock.h"
 #include "platform/threading/Apartment.h"
+#include "platform/threading/Thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -207,6 +208,11 @@ protected:
         const std::size_t pages = Notifications(kHolder, 5000, 5000).size();
         ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(kHolderMethod); }), L"TRUE");
         ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > pages; }));
+    }
+    // A method's page goes out before its wait begins: having heard the page
+    // is no sign yet that the method waits.
+    bool WaitUntilAPageAwaitsAnswer() {
+        return WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); });
     }
     std::wstring Transfer(bool upload) {
         return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
@@ -754,6 +760,7 @@ TEST_F(CancelOfAWindow, WithAMethodQueuedLeavesAnotherWindowsPreWriteAction) {
     ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(kLongTag)); }),
               L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > shown; }));
+    ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the write's action waits on its page";
     const std::size_t ends = Notifications(kHolder, 5001, 5001).size();
     ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(kHolderMethod); }), L"TRUE");
     EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
@@ -1343,10 +1350,27 @@ protected:
             return pages.size() > shown && IsTimedPage(pages.back());
         });
     }
+    // The clock moves a second at a time until `done` (bounded), once for each
+    // wait the DTM's worker begins: a countdown's tick, a wait to ask a busy
+    // device again. However slowly the worker goes, each of its waits on the
+    // clock gets its second, and no wait gets a second more than once.
+    bool MoveTheClockUntil(const std::function<bool()>& done) {
+        std::optional<std::uint64_t> movedFor;
+        return WaitUntil([&] {
+            if (done())
+                return true;
+            const std::optional<std::uint64_t> sleep = ThreadSleepNumber(m_core->WorkerThreadId());
+            if (sleep && sleep != movedFor) {
+                movedFor = sleep;
+                m_clock.Advance(1000);
+            }
+            return done();
+        });
+    }
     // The road's cancel nobody will answer; the clock moves until the method
-    // has ended (a delay that runs out takes its ticks), a page left waiting
-    // given up at last so that the test ends; the release is prepared.
-    // Nobody answered a page of it, and none was shown after the cause.
+    // has ended, a method that does not end given up at last so that the
+    // test ends; the release is prepared. Nobody answered a page of it, and
+    // none was shown after the cause.
     void EndUnattended(WhileLeaving road) {
         const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
         if (road == WhileLeaving::Release) {
@@ -1355,15 +1379,14 @@ protected:
             EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }),
                       L"TRUE");
         }
-        bool answered = false;
-        for (int tick = 0; tick < 100 && Model()->GetOperations()->IsMethodRunning(); ++tick) {
-            m_clock.Advance(1000);
-            m_controls->WaitForCalls(m_controls->Calls().size() + 1, std::chrono::milliseconds(50));
-            if (tick > 20)
-                answered = FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }) == L"TRUE";
+        const auto ended = [&] { return !Model()->GetOperations()->IsMethodRunning(); };
+        if (!MoveTheClockUntil(ended)) {
+            ADD_FAILURE() << (Model()->GetOperations()->IsAwaitingAnswer()
+                                  ? "the method waited on a page nobody answers"
+                                  : "the method did not end");
+            EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(false); }), L"TRUE");
+            ASSERT_TRUE(MoveTheClockUntil(ended));
         }
-        EXPECT_FALSE(answered) << "the method waited on a page nobody answers";
-        EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
         // The window's loss cancels on the frame's thread: no page comes after
         // it. The release's cancel lands on the release's own thread, a moment
         // after the frame's call, so a page may still come until then; the
@@ -1472,23 +1495,6 @@ void PrintTo(const StopRow& row, std::ostream* out) {
 
 class WayOutStoppedByItsUser : public FixedCurrentOfTheHolder, public ::testing::WithParamInterface<StopRow> {
 protected:
-    // The clock moves a second at a time until `done`, each step given a
-    // moment to show that something moved (a page, a command), so that a
-    // step the worker was not yet waiting for is not the only one.
-    bool MoveTheClockUntil(const std::function<bool()>& done) {
-        for (int tick = 0; tick < 100 && !done(); ++tick) {
-            const std::size_t sent = m_transmitter.ReceivedCommands().size();
-            const std::size_t calls = m_controls->Calls().size();
-            m_clock.Advance(1000);
-            for (int round = 0; round < 200; ++round) {
-                if (done() || m_transmitter.ReceivedCommands().size() > sent ||
-                    m_controls->Calls().size() > calls)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        return done();
-    }
     void StopAgain(StopsAgain stop) {
         switch (stop) {
         case StopsAgain::Close:
@@ -1747,8 +1753,7 @@ TEST_P(MethodAskedByItsWindowsAddress, EndsWithItsWindowAndTellsTheTwinNothing) 
     }
     ASSERT_EQ(FromInterface([&] { return second.CallMethod(kResetFlagMethod, L"online-2"); }), L"TRUE");
     if (!queued) {
-        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
-            << "the method's page waits at the second window";
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the method's page waits at the second window";
     }
     const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
     EXPECT_EQ(FromInterface([&] { return second.Unregister(L"online-2", VARIANT_FALSE); }), L"TRUE");
@@ -1809,8 +1814,7 @@ TEST_F(MethodOfATwinWhoseFirstGoes, WhileItRunsTellsTheWindowThatAskedItsEnd) {
     });
     m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
     ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
-        << "the method's page waits at the first window";
+    ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the method's page waits at the first window";
     EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
@@ -2044,7 +2048,7 @@ TEST_F(CancelOfAWindow, WithNothingOfItsOwnEndsTheEditActionAWindowAskedFor) {
         ASSERT_EQ(FromInterface(
                       [&] { return asking.EditAction(kOnline, kPostEditAction, std::to_wstring(kLongTag)); }),
                   L"TRUE");
-        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }));
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer());
         EXPECT_EQ(FromInterface([&] { return asking.CancelMethod(true); }), L"TRUE");
         if (c.closes) {
             EXPECT_EQ(FromInterface([&] { return asking.Unregister(invokeId, VARIANT_FALSE); }), L"TRUE");
@@ -2093,6 +2097,7 @@ TEST_F(CancelOfAWindow, WithNothingOfItsOwnLeavesAnotherWindowsWriteAction) {
             FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(kLongTag)); }),
             L"TRUE");
         ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > shown; }));
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the write's action waits on its page";
         EXPECT_EQ(FromInterface([&] { return idle.CancelMethod(true); }), L"TRUE");
         if (c.closes) {
             EXPECT_EQ(FromInterface([&] { return idle.Unregister(invokeId, VARIANT_FALSE); }), L"TRUE");
@@ -2132,8 +2137,7 @@ TEST_P(MethodOfATwinEndedByTheFirstsLoss, TellsTheTwinThatTheWindowShowingItWasC
     }
     ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
     if (!queued) {
-        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
-            << "the method's page waits at the first window";
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the method's page waits at the first window";
     }
     EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
     const Texts expected{queued ? NotStarted(FailureCause::WindowGone) : Stopped(FailureCause::WindowGone)};
@@ -2236,8 +2240,7 @@ TEST_P(TwinWithAMethodOfItsOwn, HearsOnlyItsOwnMethodsEndWhenAKindsMethodEnds) {
     }
     ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod, L"online-2"); }), L"TRUE");
     if (!queued) {
-        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
-            << "the twin's method waits on its page";
+        ASSERT_TRUE(WaitUntilAPageAwaitsAnswer()) << "the twin's method waits on its page";
     }
     fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
     ASSERT_EQ(FromInterface([&] { return frameUi.CallMethod(kResetFlagMethod, m_asker->ProgId()); }),
