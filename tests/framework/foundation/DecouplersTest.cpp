@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 using Message = test::RecordingDecoupledMessages::Message;
@@ -162,6 +163,25 @@ TEST(MessageDecoupler, AWindowThatWentWithItsThreadRunsNoLastStepAndTheDecoupler
     run.decoupler->Detach();
     EXPECT_EQ(run.deletedOn.load(), GetCurrentThreadId());
     EXPECT_EQ(run.target.m_releases, 0);
+}
+
+// A creator that lets go of the decoupler inside the last step it runs (its
+// end reached from there): the decoupler still goes once.
+TEST(MessageDecoupler, ACreatorThatDetachesInsideItsLastStepFreesItOnce) {
+    struct DetachingTarget : test::RecordingDecoupledMessages {
+        CMessageDecoupler* decoupler = nullptr;
+        void AsynchronousReleaseDTM() override {
+            RecordingDecoupledMessages::AsynchronousReleaseDTM();
+            std::exchange(decoupler, nullptr)->Detach();
+        }
+    } target;
+    std::atomic<DWORD> deletedOn{0};
+    target.decoupler = new ObservedDecoupler(deletedOn);
+    ASSERT_TRUE(target.decoupler->Create(&target));
+    target.decoupler->PostCloseRequest();
+    PumpMessages();
+    EXPECT_EQ(target.m_releases, 1);
+    EXPECT_EQ(deletedOn.load(), GetCurrentThreadId());
 }
 
 // Records where and how the function object ran; the test waits for its deletion.
