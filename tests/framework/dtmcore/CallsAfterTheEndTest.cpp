@@ -138,12 +138,14 @@ TEST_F(CallsAfterTheEnd, ACallInTheFramesAnswerToTheLastStepsSignalIsRefused) {
 
 // Threads that each hold the DTM call it in a loop from the moment the frame
 // prepared its release (before, a call under way refuses it as busy) until
-// they are refused: every answer is the layout or the refusal, and once one
-// thread was refused no call is answered again. Rounds, each with a DTM of
-// its own, move the race across the last step's look at the open calls.
+// they are refused or have made their share: every answer is the layout or
+// the refusal, and once one thread was refused no call is answered again.
+// Rounds, each with a DTM of its own, move the race across the last step's
+// look at the open calls.
 TEST_F(CallsAfterTheEnd, RacingTheReleasesLastStepFromPlainThreadsReadNothingItFrees) {
     constexpr int kRounds = 12;
     constexpr int kCallers = 3;
+    constexpr int kMostCallsEach = 500;
     for (int round = 0; round < kRounds; ++round) {
         if (round > 0) {
             m_destroyed = std::make_shared<std::atomic<bool>>(false);
@@ -166,7 +168,9 @@ TEST_F(CallsAfterTheEnd, RacingTheReleasesLastStepFromPlainThreadsReadNothingItF
                 ++calling;
                 while (!go.load() && !stop.load())
                     std::this_thread::yield();
-                while (!stop.load()) {
+                // Bounded: the last step runs only once no call is open, and
+                // callers whose calls always overlap would hold it off.
+                for (int call = 0; call < kMostCallsEach && !stop.load(); ++call) {
                     bool gotText = false;
                     const bool refusedBefore = refusedOnce.load();
                     const HRESULT answer = AskLayout(*access, gotText);
