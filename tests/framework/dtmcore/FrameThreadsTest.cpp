@@ -107,13 +107,19 @@ TEST_F(FrameThreads, TwoFrameThreadsCallTheDtmAtOnceOnlyOnItsApartmentThread) {
     // The frame's own thread is busy first, in a wait that serves no calls:
     // the other threads' calls can only run once it is free.
     HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE held = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_frameHeld = true;
     std::thread busy([&] {
         OnFrame([&] {
+            SetEvent(held);
             WaitForSingleObject(release, INFINITE);
             m_frameHeld = false;
         });
     });
+    // Only once the frame's thread is inside the wait: a call that came
+    // before would be served first and return before the frame was busy.
+    WaitForSingleObject(held, INFINITE);
+    CloseHandle(held);
     // Both read and ask for documents at once; then one uploads while the
     // other reads on. A document waits for the DTM's worker, which an upload
     // holds, and the simulated frame answers the upload's requests only from
