@@ -136,6 +136,23 @@ TEST_F(CallsAfterTheEnd, ACallInTheFramesAnswerToTheLastStepsSignalIsRefused) {
     EXPECT_TRUE(WaitUntilDestroyed());
 }
 
+// The DTM's end without the release (Terminate, as the last release runs it)
+// refuses the calls that come after it as the release's last step does.
+TEST_F(CallsAfterTheEnd, AfterTerminateACallIsRefused) {
+    ComPtr<IParameterAccess> kept;
+    OnFrame([&] {
+        kept = m_object.As<IParameterAccess>();
+        m_core->Terminate();
+    });
+    HRESULT answer = S_OK;
+    bool gotText = true;
+    std::thread([&] { answer = AskLayout(*kept, gotText); }).join();
+    EXPECT_EQ(answer, RPC_E_DISCONNECTED);
+    EXPECT_FALSE(gotText);
+    OnFrame([&] { kept = nullptr; });
+    EXPECT_TRUE(WaitUntilDestroyed());
+}
+
 // Threads that each hold the DTM call it in a loop from the moment the frame
 // prepared its release (before, a call under way refuses it as busy) until
 // they are refused or have made their share: every answer is the layout or
