@@ -78,12 +78,10 @@ TEST_F(HeldValuesAroundWrites, AnUploadLeavesAnEditWaitingForItsWriteToThatWrite
         if (c.typed == Typed::BeforeTheUploadWithItsWriteQueuedBehind) {
             EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
         }
-        for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(WaitUntil([&] { return UploadsFinished() != uploads; }));
         ASSERT_EQ(UploadsFinished(), uploads + 1);
         if (c.typed == Typed::Never) {
-            for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            WaitUntilSettled();
             EXPECT_EQ(Sent(kWriteDamping), writes);
             EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
         } else {
@@ -145,8 +143,7 @@ TEST_F(HeldValuesAroundWrites, AWriteTakenOffTheQueueWhileAnotherIsOnItsWayLeave
         VARIANT_BOOL released = VARIANT_FALSE;
         EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&released), S_OK);
         EXPECT_EQ(released, VARIANT_TRUE);
-        for (int round = 0; round < 2000 && m_core->GetQueuedRequestCount() != 2; ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(WaitUntil([&] { return m_core->GetQueuedRequestCount() == 2; }));
         EXPECT_EQ(m_core->GetQueuedRequestCount(), 2u);
     });
     EditDamping(L"7.5");
@@ -279,8 +276,7 @@ TEST_F(HeldValuesAroundWrites, AReadBackAfterAFailedWriteLeavesAValueTypedMeanwh
         {"write protected (7)", 7}, {"code 9", 9}, {"code 11", 11}, {"too large (3)", 3}, {"lost", 0}};
     // The online set learns the three values first.
     Read(kDamping, L"v1");
-    for (int round = 0; round < 2000 && OnlineNumber(kUpperRange) != 200.0; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return OnlineNumber(kUpperRange) == 200.0; }));
     float next = 0.0f;
     // Each value differs from every one before, so that a stale store shows.
     const auto fresh = [&](const TypedValue& value) {
@@ -331,8 +327,7 @@ TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARefusedWriteAndTheNextRangeWri
 
     ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
     Read(kLowerRange, L"v1");
-    for (int round = 0; round < 2000 && OnlineNumber(kLowerRange) != 10.0; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return OnlineNumber(kLowerRange) == 10.0; }));
     ASSERT_DOUBLE_EQ(OnlineNumber(kLowerRange), 10.0);
 
     m_transmitter.SetWriteProtected(true);
@@ -370,8 +365,7 @@ TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndL
         << WideToUtf8(failed);
     EXPECT_EQ(OnlineDamping(), held);
     EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
-    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilSettled();
     EXPECT_EQ(Sent(kWriteDamping), writes);
 }
 
@@ -391,8 +385,7 @@ TEST_F(HeldValuesAroundWrites, AfterAWriteWhoseOutcomeWasLostARangeWriteReadsThe
     const std::size_t reads = Sent(kReadRangeValues);
     Read(kLowerRange, L"v1");
     ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
-    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilSettled();
     const double held = OnlineNumber(kLowerRange);
     // The device takes 20, but neither its answer nor the read-back's comes
     // back (the read just before the write is answered).
@@ -469,8 +462,7 @@ TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileTheReadBeforeARangeWriteIsOnI
     EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
     // The next range write reads again and keeps the zero.
     m_transmitter.SetReplyFilter(nullptr);
-    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilSettled();
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
 
@@ -486,12 +478,10 @@ TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileAnUploadReadsLeavesTheDevices
     });
     const std::size_t uploads = UploadsFinished();
     ASSERT_NO_FATAL_FAILURE(RequestUpload());
-    for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return UploadsFinished() != uploads; }));
     ASSERT_EQ(UploadsFinished(), uploads + 1);
     m_transmitter.SetReplyFilter(nullptr);
-    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilSettled();
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
 
@@ -567,8 +557,7 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
         EXPECT_EQ(Sent(kWriteRange), writes);
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
         EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
-        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WaitUntilSettled();
     }
     const std::size_t before = OutcomesSoFar();
     m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 1);
@@ -620,11 +609,9 @@ TEST_F(HeldValuesAroundWrites, AnEditWhoseWriteTheQueueRefusedKeepsNothingOverAL
         m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
         const std::size_t uploads = UploadsFinished();
         ASSERT_NO_FATAL_FAILURE(RequestUpload());
-        for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(WaitUntil([&] { return UploadsFinished() != uploads; }));
         ASSERT_EQ(UploadsFinished(), uploads + 1);
-        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WaitUntilSettled();
         EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
         EXPECT_EQ(Sent(kWriteDamping), writes);
         EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.0f);
@@ -684,8 +671,7 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
     };
     // The online set learns the three values first.
     Read(kDamping, L"v1");
-    for (int round = 0; round < 2000 && OnlineNumber(kUpperRange) != 200.0; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return OnlineNumber(kUpperRange) == 200.0; }));
     float next = 0.0f;
     const auto fresh = [&](const TypedValue& value) {
         next += 0.25f;
@@ -1006,8 +992,7 @@ TEST_F(HeldValuesAroundWrites, AnEditWithNoWriteAskedForGivesWayToLaterReplies) 
         if (c.upload) {
             const std::size_t uploads = UploadsFinished();
             ASSERT_NO_FATAL_FAILURE(RequestUpload());
-            for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(WaitUntil([&] { return UploadsFinished() != uploads; }));
             ASSERT_EQ(UploadsFinished(), uploads + 1);
         } else {
             const std::size_t reads = Sent(kReadRangeValues);
@@ -1362,8 +1347,7 @@ TEST_F(HeldValuesAroundWrites, AnUploadLeavesAValueItDidNotReadAsTheDeviceGaveIt
     ASSERT_DOUBLE_EQ(OnlineNumber(kPressure), 42.5);
     const std::size_t uploads = UploadsFinished();
     ASSERT_NO_FATAL_FAILURE(RequestUpload());
-    for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return UploadsFinished() != uploads; }));
     WaitUntilSettled();
     EXPECT_EQ(OnlineValue(kProductCode), shown);
     EXPECT_DOUBLE_EQ(OnlineNumber(kPressure), 42.5);
@@ -1397,8 +1381,7 @@ TEST_F(HeldValuesAroundWrites, AWriteAfterAnUploadCarriesNoStoredValueTheUploadD
     ASSERT_EQ(OnlineValue(kChannel), L"0");
     const std::size_t uploads = UploadsFinished();
     ASSERT_NO_FATAL_FAILURE(RequestUpload());
-    for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return UploadsFinished() != uploads; }));
     WaitUntilSettled();
     EXPECT_EQ(OnlineValue(kChannel), L"0");
     const std::size_t sent = Sent(kWriteLowerTrim);

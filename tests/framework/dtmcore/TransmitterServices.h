@@ -123,8 +123,7 @@ protected:
         const std::size_t reads = Sent(1);
         EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 4, L"15"); }), L"TRUE");
         ASSERT_TRUE(WaitForCommand(1, reads));
-        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); })) << "the session's start kept working";
     }
     void TearDown() override {
         m_transmitter.SetReplyFilter(nullptr);
@@ -296,9 +295,9 @@ protected:
         seen.erase(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())));
         return seen;
     }
+    // Bounded and loud: a DTM that never settles fails here, not in what the test reads next.
     void WaitUntilSettled() {
-        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(WaitUntil([&] { return m_core->IsSettled(); })) << "the DTM kept working";
     }
     std::size_t UploadsFinished() {
         return static_cast<std::size_t>(

@@ -129,8 +129,7 @@ protected:
         const std::size_t ended = EndedMethods();
         Ui().AnswerPages(std::deque<std::wstring>(pages, L"click ok"));
         ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(name); }), L"TRUE");
-        for (int round = 0; round < 2000 && EndedMethods() == ended; ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(WaitUntil([&] { return EndedMethods() != ended; }));
         ASSERT_GT(EndedMethods(), ended) << "the method ended";
         WaitUntilSettled();
     }
@@ -340,15 +339,17 @@ TEST_F(ValuesChangedUnheard, ACommandTheFrameDidNotTakeLeavesWhatTheDeviceHoldsK
 // On the next connection nothing told the DTM what the device holds: the
 // frame and the windows read the damping as not available (never the
 // value of before as the device's), as the printout, which reads it again,
-// prints what the device holds; that read makes it available again.
+// prints what the device holds; that read makes it available again. The
+// clock stands still: only the connection, never a value's age, decides.
 TEST_F(ValuesChangedUnheard, AValueToldOnAConnectionThatEndedIsNotAvailableOnTheNextUntilRead) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
     Read(kDamping, L"v1");
     WaitUntilSettled();
     ASSERT_TRUE(ShownAvailable(kDamping));
     const double shown = OnlineNumber(kDamping);
     m_frame->AbortConnection();
-    for (int round = 0; round < 2000 && Online(); ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitUntil([&] { return !Online(); })) << "the aborted connection ended";
     WaitUntilSettled();
     m_transmitter.SetFloatValue("pressureDampingValue", 7.0f);
     // A read of another value connects anew and checks the device.
@@ -690,8 +691,7 @@ TEST_F(ValuesChangedUnheard, AValueAMethodStoredForACommandNeverSentIsNotShownAs
     const std::size_t trims = Sent(kUpperSensorTrim);
     const std::size_t ended = EndedMethods();
     ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"sensor_a_upper_sensor_trim"); }), L"TRUE");
-    for (int round = 0; round < 2000 && EndedMethods() == ended; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return EndedMethods() != ended; }));
     ASSERT_GT(EndedMethods(), ended) << "the method ended";
     WaitUntilSettled();
     Ui().AnswerPages({});
