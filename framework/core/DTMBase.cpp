@@ -602,6 +602,9 @@ void CDTMBase::AsynchronousReleaseDTM() {
                 m_lastStepWaiting = true;
             }
             ZELMAR_CATCH_AND_LOG(kMethod, L"")
+            // The open calls end, no new one enters: calls that overlap
+            // would otherwise hold the step off for as long as they come.
+            m_calls = Calls::Refused;
             return;
         }
         // In the same hold as the look: a call that comes after it would use

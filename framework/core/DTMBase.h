@@ -23,7 +23,8 @@
 // Calls of the frame and of the user interfaces run inside a CallScope. A
 // frame may call again from inside a wait that pumps messages, or from
 // another thread: while a call is under way a release call is refused as
-// busy, and the decoupled last step waits until the outermost call returned.
+// busy, and the decoupled last step waits until the outermost call returned;
+// from the moment it found one open, no new call enters.
 // Only a call's wait that the release of the communication ends (a
 // ReleasableWait) lets PrepareToReleaseCommunication in.
 #include "framework/core/BaseServices.h"

@@ -15,7 +15,14 @@ bool CMessageDecoupler::Create(IDecoupledMessages* target) {
 }
 
 void CMessageDecoupler::PostCloseRequest() {
+    // Held while this runs: the window's thread may end now, run the step and let go.
+    m_holders.fetch_add(1, std::memory_order_relaxed);
     ::PostMessage(m_window, kCloseRequest, 0, 0);
+    // Of the ask and the window's end, the second runs the step: a window
+    // gone with its thread dispatches nothing any more.
+    if (m_lastStep.exchange(LastStep::kAsked) == LastStep::kWindowGone)
+        RunLastStep();
+    LetGo();
 }
 
 bool CMessageDecoupler::PostDecoupledMessage(WPARAM wParam, LPARAM lParam) {
@@ -63,15 +70,20 @@ LRESULT CMessageDecoupler::OnDecoupled(UINT message, WPARAM wParam, LPARAM lPara
 }
 
 void CMessageDecoupler::OnFinalMessage(HWND) {
-    // Only the close runs the target's last step; a window that went with its
-    // thread leaves the target its hold, and Detach lets go of it later.
-    if (m_life == WindowLife::kClosing) {
-        // The target may destroy the DTM, and with it whoever created this
-        // object: the creator's hold ends with the step, not through Detach.
-        if (IDecoupledMessages* target = m_target.exchange(nullptr)) {
-            target->AsynchronousReleaseDTM();
-            EndCreatorsHold();
-        }
-    }
+    // The close runs the target's last step, and so does a thread's end that
+    // left an asked close undispatched; a window that went with its thread
+    // unasked leaves the target its hold, and Detach lets go of it later.
+    const LastStep asked = m_lastStep.exchange(LastStep::kWindowGone);
+    if (m_life == WindowLife::kClosing || asked == LastStep::kAsked)
+        RunLastStep();
     LetGo();
+}
+
+void CMessageDecoupler::RunLastStep() {
+    // The target may destroy the DTM, and with it whoever created this
+    // object: the creator's hold ends with the step, not through Detach.
+    if (IDecoupledMessages* target = m_target.exchange(nullptr)) {
+        target->AsynchronousReleaseDTM();
+        EndCreatorsHold();
+    }
 }

@@ -8,7 +8,9 @@
 // posted to it runs later on that thread: WM_APP+100 is handed to the
 // target's OnDecoupledMessage, WM_APP+99 closes the window, and when the
 // window has processed its last message the target's AsynchronousReleaseDTM
-// runs.
+// runs. A last step asked for runs once, whatever the window's thread does:
+// at the close, at that thread's end when it ends first, or at once on the
+// asking thread when the window is gone already.
 // Thread: the creating thread handles every message; any thread may post.
 // Owner: itself. Its window holds it until the window's final message (also
 // when the window goes with its thread, unmessaged), and its creator holds it
@@ -26,7 +28,9 @@ public:
     // when the window could not be created. Without a target nobody may
     // detach it: only its window holds it (when it has none it is gone).
     bool Create(IDecoupledMessages* target);
-    // Queues the close; it runs when the window's thread next dispatches.
+    // Asks for the close and with it the target's last step: it runs when
+    // the window's thread next dispatches, at that thread's end if it ends
+    // first, or here when the window went with its thread already.
     void PostCloseRequest();
     // Queues work for the target, from any thread; false when the window is gone.
     bool PostDecoupledMessage(WPARAM wParam, LPARAM lParam);
@@ -49,10 +53,15 @@ private:
     enum class WindowLife { kOpen, kClosing };
     // The creator's hold, ended once by whichever road comes first.
     enum class CreatorsHold { kHeld, kEnded };
+    // The creator's ask for the last step and the window's end, in the
+    // order they came: the second runs the step.
+    enum class LastStep { kNotAsked, kAsked, kWindowGone };
 
     LRESULT OnCloseRequest(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     LRESULT OnDecoupled(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     void EndCreatorsHold();
+    // Runs the target's last step unless another road ran it or Detach came.
+    void RunLastStep();
     // One holder lets go; the last deletes this.
     void LetGo();
 
@@ -60,5 +69,6 @@ private:
     HWND m_window = nullptr;                            // set once by Create
     WindowLife m_life = WindowLife::kOpen;              // window's thread only
     std::atomic<CreatorsHold> m_creatorsHold{CreatorsHold::kHeld};
-    std::atomic<int> m_holders{1}; // the creator, and the window once made
+    std::atomic<LastStep> m_lastStep{LastStep::kNotAsked};
+    std::atomic<int> m_holders{1}; // the creator, the window once made, an asking call while it runs
 };

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -153,16 +154,65 @@ TEST(MessageDecoupler, DetachedAsItsWindowsThreadEndsUndispatchedItGoesWithThatT
     EXPECT_EQ(run.target.m_releases, 0);
 }
 
-TEST(MessageDecoupler, AWindowThatWentWithItsThreadRunsNoLastStepAndTheDecouplerWaitsForItsDetach) {
+// A last step asked for runs once whatever the window's thread does: the
+// thread that leaves the close undispatched runs it at its end.
+TEST(MessageDecoupler, AnAskedCloseItsThreadLeftUndispatchedRunsTheLastStepAtThatThreadsEnd) {
     ThreadEndingAfter run;
-    // A close the target asked for, and never dispatched, is no close.
     run.Run([&] { run.decoupler->PostCloseRequest(); });
-    EXPECT_EQ(run.target.m_releases, 0);
-    EXPECT_EQ(run.deletedOn.load(), 0u) << "the target still holds it";
+    EXPECT_EQ(run.target.m_releases, 1);
+    EXPECT_EQ(run.deletedOn.load(), run.windowThread);
     EXPECT_FALSE(IsWindow(run.window));
-    run.decoupler->Detach();
-    EXPECT_EQ(run.deletedOn.load(), GetCurrentThreadId());
-    EXPECT_EQ(run.target.m_releases, 0);
+}
+
+// A window that went with its thread unasked runs no last step: the
+// decoupler waits for its creator, who lets go of it or asks for the step,
+// which then runs on the creator's thread.
+TEST(MessageDecoupler, AWindowThatWentWithItsThreadUnaskedWaitsForItsCreator) {
+    const struct {
+        const char* name;
+        bool asksForTheStep;
+        int releases;
+    } cases[] = {{"detached", false, 0}, {"the last step asked for", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadEndingAfter run;
+        run.Run([] {});
+        EXPECT_EQ(run.target.m_releases, 0);
+        EXPECT_EQ(run.deletedOn.load(), 0u) << "the target still holds it";
+        EXPECT_FALSE(IsWindow(run.window));
+        if (c.asksForTheStep)
+            run.decoupler->PostCloseRequest();
+        else
+            run.decoupler->Detach();
+        EXPECT_EQ(run.deletedOn.load(), GetCurrentThreadId());
+        EXPECT_EQ(run.target.m_releases, c.releases);
+    }
+}
+
+// The creator asks for the last step while the window's thread ends: the
+// step runs once, on whichever thread takes it, and the decoupler goes once.
+// Many rounds move the race; the sanitizer trees see any use after the end.
+TEST(MessageDecoupler, ALastStepAskedAsItsWindowsThreadEndsRunsOnceAndTheDecouplerGoesOnce) {
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        test::RecordingDecoupledMessages target;
+        std::atomic<DWORD> deletedOn{0};
+        std::atomic<ObservedDecoupler*> made{nullptr};
+        const HANDLE thread = StartThread([&] {
+            auto* decoupler = new ObservedDecoupler(deletedOn);
+            const bool created = decoupler->Create(&target);
+            made = decoupler;
+            return created ? DWORD{0} : DWORD{1}; // ends at once, its window with it
+        });
+        ObservedDecoupler* decoupler = nullptr;
+        while (!(decoupler = made.load()))
+            std::this_thread::yield();
+        decoupler->PostCloseRequest();
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        ASSERT_EQ(target.m_releases, 1) << "round " << round;
+        ASSERT_NE(deletedOn.load(), 0u) << "round " << round;
+    }
 }
 
 // A creator that lets go of the decoupler inside the last step it runs (its
