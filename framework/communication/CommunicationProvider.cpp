@@ -688,10 +688,10 @@ void CCommunicationProvider::AddPendingRequest(RequestKind kind, const std::wstr
                                                const std::wstring& request, bool keep,
                                                DWORD answeringThread) {
     MutexLock lock(m_requestLock);
-    m_pendingRequests[invokeId] = std::make_unique<_PendingRequest>(kind, invokeId, request, keep);
-    // From before the frame has it: the frame's thread may end the DTM
-    // holding the answer in hand, which the end must not wait for there.
-    m_answersAwaited[invokeId] = std::make_unique<CDtmThreads::AnswerAwaited>(answeringThread);
+    // Listed from before the frame has it: the frame's thread may end the
+    // DTM holding the answer in hand, which the end must not wait for there.
+    m_pendingRequests[invokeId] = {std::make_unique<_PendingRequest>(kind, invokeId, request, keep),
+                                   std::make_unique<CDtmThreads::AnswerAwaited>(answeringThread)};
 }
 
 std::unique_ptr<_PendingRequest> CCommunicationProvider::TakePendingRequest(const std::wstring& invokeId,
@@ -699,10 +699,9 @@ std::unique_ptr<_PendingRequest> CCommunicationProvider::TakePendingRequest(cons
     const auto found = m_pendingRequests.find(invokeId);
     if (found == m_pendingRequests.end())
         return nullptr;
-    if (copyIfKept && found->second->IsKept())
-        return std::make_unique<_PendingRequest>(*found->second);
-    m_answersAwaited.erase(invokeId);
-    auto request = std::move(found->second);
+    if (copyIfKept && found->second.request->IsKept())
+        return std::make_unique<_PendingRequest>(*found->second.request);
+    auto request = std::move(found->second.request);
     m_pendingRequests.erase(found);
     return request;
 }
@@ -721,25 +720,23 @@ void CCommunicationProvider::CompleteAnsweredRequest(std::unique_ptr<_PendingReq
 
 void CCommunicationProvider::AbortPendingRequests(AbortCauseOf causeOf) {
     MutexLock lock(m_requestLock);
-    for (auto& [invokeId, request] : m_pendingRequests) {
-        const EndCauses causes = causeOf(request->GetKind());
-        request->MarkAborted(causes.taken, causes.notTaken);
-        m_waitList.Complete(std::move(request));
+    for (auto& [invokeId, pending] : m_pendingRequests) {
+        const EndCauses causes = causeOf(pending.request->GetKind());
+        pending.request->MarkAborted(causes.taken, causes.notTaken);
+        m_waitList.Complete(std::move(pending.request));
     }
     m_pendingRequests.clear();
-    m_answersAwaited.clear();
 }
 
 void CCommunicationProvider::MarkPendingRequestsEnded() {
     MutexLock lock(m_requestLock);
-    for (auto& [invokeId, request] : m_pendingRequests)
-        request->MarkConnectionEnded(FailureCause::ConnectionLost);
+    for (auto& [invokeId, pending] : m_pendingRequests)
+        pending.request->MarkConnectionEnded(FailureCause::ConnectionLost);
 }
 
 void CCommunicationProvider::ClearPendingRequests() {
     MutexLock lock(m_requestLock);
     m_pendingRequests.clear();
-    m_answersAwaited.clear();
 }
 
 void CCommunicationProvider::ClearRequests() {
@@ -751,7 +748,7 @@ bool CCommunicationProvider::IsKeptRequest(const std::wstring& invokeId) {
     CriticalSectionGuard providerLock(m_providerLock);
     MutexLock lock(m_requestLock);
     const auto found = m_pendingRequests.find(invokeId);
-    return found != m_pendingRequests.end() && found->second->IsKept();
+    return found != m_pendingRequests.end() && found->second.request->IsKept();
 }
 
 WaitResult CCommunicationProvider::WaitForResponse(const std::wstring& invokeId, _PendingRequest& record,

@@ -282,13 +282,14 @@ private:
     DWORD m_threadId = 0;
     HANDLE m_accessMutex = nullptr;
     Mutex m_requestLock;
-    std::map<std::wstring, std::unique_ptr<_PendingRequest>>
-        m_pendingRequests ZELMAR_GUARDED_BY(m_requestLock);
-    // Each pending request's answer, listed as awaited for the DTM's end
-    // while the request is in m_pendingRequests; an entry takes the list's
-    // own lock, which nests in none and under which nothing waits.
-    std::map<std::wstring, std::unique_ptr<CDtmThreads::AnswerAwaited>>
-        m_answersAwaited ZELMAR_GUARDED_BY(m_requestLock);
+    // A request with the frame, and its answer, listed as awaited for the
+    // DTM's end for as long as the request is kept here; the listing takes
+    // the list's own lock, which nests in none and under which nothing waits.
+    struct Pending {
+        std::unique_ptr<_PendingRequest> request;
+        std::unique_ptr<CDtmThreads::AnswerAwaited> awaited;
+    };
+    std::map<std::wstring, Pending> m_pendingRequests ZELMAR_GUARDED_BY(m_requestLock);
     ConnectionState m_connectionState ZELMAR_GUARDED_BY(m_providerLock) = ConnectionState::NotConnected;
     // The frame's interface kept for the thread that attached the communication.
     ComPtr<IFdtCommunication> m_cachedFrameCommunication ZELMAR_GUARDED_BY(m_providerLock);
